@@ -149,18 +149,3 @@ bool IsSubBarFile(const std::string& name)
     return static_cast<int>(GetPrivateProfileInt("Buttonbar", "Buttoncount", 0, name.c_str())) > 0;
 }
 
-CommandForm ClassifyCommand(const std::string& cmd, const CommandList& list, bool inBar, int* number)
-{
-    const int found = FindCommand(cmd.c_str(), list);
-    if (number != nullptr)
-        *number = found;
-    if (cmd.empty())
-        return CommandForm::Empty;
-    if (found > 0)
-        return CommandForm::Internal;
-    if (inBar && IsSubBarFile(cmd))
-        return CommandForm::SubBar;
-    if (IsChangeDirCommand(cmd))
-        return CommandForm::ChangeDir;
-    return CommandForm::UserCommand;
-}

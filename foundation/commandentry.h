@@ -55,11 +55,6 @@ std::string JoinIconReference(const std::string& file, int index);
 // command, the plain program icon for any other), since an empty button text is a separator.
 std::string EditedButtonText(const std::string& iconFile, int index, const std::string& cmd);
 
-// What a command text asks for.
-enum class CommandForm { Empty, Internal, SubBar, ChangeDir, UserCommand };
-// A sub-bar is a ".bar" file with buttons; only a bar asks for it (inBar). number gets the
-// command number of an internal command, 0 for an empty text, -1 otherwise.
-CommandForm ClassifyCommand(const std::string& cmd, const CommandList& list, bool inBar, int* number = nullptr);
 // Whether the text names a ".bar" file (by its extension) whose Buttoncount is above 0.
 bool IsSubBarFile(const std::string& name);
 // Whether the text begins with "cd " (any case).

@@ -33,7 +33,6 @@ void ResetCommandRows()
 }
 
 const std::vector<WORD>& DoubledCommandNumbers() { return doubled; }
-const std::vector<TCommandRow>& CommandRows() { return registered; }
 
 const TCommandRow* FindCommandRow(WORD command)
 {

@@ -33,8 +33,6 @@ bool RegisterCommandRows(const std::vector<TCommandRow>& rows);
 // Empties the table (before the units register again when a main form is made; tests).
 void ResetCommandRows();
 const std::vector<WORD>& DoubledCommandNumbers();
-// Every registered row.
-const std::vector<TCommandRow>& CommandRows();
 // The row of a number; nullptr for a number no row holds.
 const TCommandRow* FindCommandRow(WORD command);
 // The extra value of a command sent by a mouse click with these modifiers held.

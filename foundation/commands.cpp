@@ -161,17 +161,13 @@ constexpr std::array kNames{
     CommandName{CmQuit, "CmQuit"},
 };
 
-static_assert(std::is_sorted(kNames.begin(), kNames.end(),
-                             [](const CommandName& a, const CommandName& b) {
-                                 return a.number < b.number;
-                             }));
+// Strictly ascending: the look-up below halves the table, and no number has two names.
+static_assert(std::adjacent_find(kNames.begin(), kNames.end(),
+                                 [](const CommandName& a, const CommandName& b) {
+                                     return a.number >= b.number;
+                                 }) == kNames.end());
 
 }  // namespace
-
-std::span<const CommandName> CommandNames()
-{
-    return kNames;
-}
 
 std::string_view CommandNameOf(CommandNumber number)
 {

@@ -5,7 +5,6 @@
 // number for the right or the active panel (+100, +200).
 #pragma once
 
-#include <span>
 #include <string_view>
 
 #include "platform/win16/wintypes.h"
@@ -193,9 +192,6 @@ struct CommandName {
     CommandNumber number;
     std::string_view name;
 };
-
-// Every constant above with its name, in ascending order of number.
-std::span<const CommandName> CommandNames();
 
 // The name of a command number ("" when it has none); a panel command's right and active numbers
 // answer the left one's name.

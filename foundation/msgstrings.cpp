@@ -18,11 +18,6 @@ std::array<std::string, kNumbers.size()> g_texts;
 
 }  // namespace
 
-std::span<const int> MessageStringNumbers()
-{
-    return kNumbers;
-}
-
 void LoadMessageStrings()
 {
     for (size_t i = 0; i < kNumbers.size(); ++i)

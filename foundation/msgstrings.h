@@ -2,11 +2,6 @@
 // loaded at start and again after a language change.
 #pragma once
 
-#include <span>
-
-// The numbers of the common texts.
-std::span<const int> MessageStringNumbers();
-
 void LoadMessageStrings();
 void FreeMessageStrings();
 void ReloadMessageStrings();

@@ -37,11 +37,6 @@ void RunExitProcs()
     }
 }
 
-int ExitProcCount()
-{
-    return static_cast<int>(Chain().size());
-}
-
 // ---- parameters ----
 
 void SetProgramParameters(const std::vector<std::string>& parameters)

@@ -16,8 +16,6 @@ void AddExitProc(ExitRoutine routine);
 // Runs the chain: each routine is taken off before it runs, so one that registers another or
 // that ends the program does not run twice.
 void RunExitProcs();
-// The number of routines in the chain (tests).
-int ExitProcCount();
 
 // The program's parameters as the run time hands them out: ParamStr(0) is the program file,
 // ParamStr(1 .. ParamCount) the parameters; an index out of range gives an empty text.

@@ -118,11 +118,6 @@ const std::string* ReadSources::Clash(std::string_view target) const
     return nullptr;
 }
 
-bool WritesOverSource(std::string_view target, std::string_view source)
-{
-    return ReadSources(source).Clash(target) != nullptr;
-}
-
 Notice WriteOverSourceNotice(const std::string& target, const std::string& source)
 {
     return {Filled(kWriteOverSourceText, {&target, &source}), {}, NoticeIcon::Warning, true};

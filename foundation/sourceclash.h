@@ -42,9 +42,6 @@ private:
     std::vector<std::string> names_;
 };
 
-// True when writing target would replace the file source.
-[[nodiscard]] bool WritesOverSource(std::string_view target, std::string_view source);
-
 // The message that names the target that is left alone and the file it would have replaced.
 [[nodiscard]] Notice WriteOverSourceNotice(const std::string& target, const std::string& source);
 

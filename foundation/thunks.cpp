@@ -175,8 +175,6 @@ void FreeWin32Functions()
     g.capacity = 0;
 }
 
-int Win32DeclarationCount() { return g.count; }
-
 namespace {
 const kvhost::GlobalReset kThunksResetRegistered(
     kvhost::ResetStage::Foundation, [] {

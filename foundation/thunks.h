@@ -66,5 +66,3 @@ struct FsWin32Ids {
 };
 extern FsWin32Ids FsWin32;
 
-// Number of declarations in the table (for tests and the exit routine).
-int Win32DeclarationCount();

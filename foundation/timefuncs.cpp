@@ -133,6 +133,4 @@ void SetExtractedFileTime(const char* path, DWORD dosDateTime)
     FsClose(h);
 }
 
-DWORD ExtractedTimeDrives() { return extractedTimeDrives; }
-
 void ForgetExtractedTimeDrives() { extractedTimeDrives = 0; }

@@ -27,7 +27,5 @@ std::int64_t DosToUnixTime(DWORD dosDateTime, bool withDaylight);
 // unpackers set the time on their open output, so only a writer that cannot do that needs this.
 // A time of 0 does nothing.
 void SetExtractedFileTime(const char* path, DWORD dosDateTime);
-// The drives found so far (bit 0 = A: ... bit 25 = Z:, bit 26 = UNC paths).
-DWORD ExtractedTimeDrives();
-// Forgets them (the drives may have changed).
+// Forgets the remembered drives (they may hold other media now).
 void ForgetExtractedTimeDrives();

@@ -97,24 +97,25 @@ TEST_F(CommandEntryTest, CommandForms)
     ASSERT_EQ(LoadCommandList(WriteFile("korvane.inc", "cm_Copy=905\r\ncm_Delete=908\r\n").c_str(), list), 2);
     WriteFile("sub.bar", "[Buttonbar]\r\nButtoncount=2\r\n");
     WriteFile("empty.bar", "[Buttonbar]\r\nButtoncount=0\r\n");
-    struct Row { const char* cmd; bool inBar; CommandForm form; int number; };
+    // The three forms a bar's command text can take besides a user command: an internal
+    // command by number or name, a sub-bar that has buttons, a change of folder.
+    struct Row { const char* cmd; int number; bool subBar; bool changeDir; };
     const Row rows[] = {
-        {"", true, CommandForm::Empty, 0},
-        {"905", true, CommandForm::Internal, 905},
-        {"CM_copy", true, CommandForm::Internal, 905},
-        {"cm_Missing", true, CommandForm::UserCommand, -1},
-        {"C:\\sub.bar", true, CommandForm::SubBar, -1},
-        {"C:\\SUB.BAR", true, CommandForm::SubBar, -1},
-        {"C:\\sub.bar", false, CommandForm::UserCommand, -1},
-        {"C:\\empty.bar", true, CommandForm::UserCommand, -1},
-        {"CD C:\\Work", true, CommandForm::ChangeDir, -1},
-        {"cdrom.exe", true, CommandForm::UserCommand, -1},
+        {"", 0, false, false},
+        {"905", 905, false, false},
+        {"CM_copy", 905, false, false},
+        {"cm_Missing", -1, false, false},
+        {"C:\\sub.bar", -1, true, false},
+        {"C:\\SUB.BAR", -1, true, false},
+        {"C:\\empty.bar", -1, false, false},
+        {"CD C:\\Work", -1, false, true},
+        {"cdrom.exe", -1, false, false},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.cmd);
-        int number = 99;
-        EXPECT_EQ(ClassifyCommand(r.cmd, list, r.inBar, &number), r.form);
-        EXPECT_EQ(number, r.number);
+        EXPECT_EQ(FindCommand(r.cmd, list), r.number);
+        EXPECT_EQ(IsSubBarFile(r.cmd), r.subBar);
+        EXPECT_EQ(IsChangeDirCommand(r.cmd), r.changeDir);
     }
 }
 

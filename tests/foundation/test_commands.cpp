@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "foundation/command_names.h"
 #include "foundation/commands.h"
 #include "foundation/mainmsgs.h"
 
@@ -52,7 +53,7 @@ TEST(CommandNumbers, EveryNameAndNumberIsOneOfAKindAndInItsRange)
 {
     std::set<CommandNumber> numbers;
     std::set<std::string> names;
-    for (const CommandName& c : CommandNames()) {
+    for (const CommandName& c : NamedCommands()) {
         SCOPED_TRACE(std::string(c.name));
         EXPECT_TRUE(numbers.insert(c.number).second) << "number twice";
         EXPECT_TRUE(names.insert(std::string(c.name)).second) << "name twice";

@@ -120,11 +120,14 @@ TEST(FsThunks, UsableByVersionWithExitRoutine)
         world.Build(*r.mode);
         RunExitProcs();
         InitCall32();
-        EXPECT_EQ(ExitProcCount(), r.usable ? 1 : 0);
-        EXPECT_EQ(DeclareWin32Function("GetLastError", "kernel32", "") >= 0, r.usable);
-        EXPECT_EQ(Win32DeclarationCount(), r.usable ? 1 : 0);
+        const LONG first = DeclareWin32Function("GetLastError", "kernel32", "");
+        EXPECT_EQ(first >= 0, r.usable);
         RunExitProcs();
-        EXPECT_EQ(Win32DeclarationCount(), 0);
+        // The exit routine released the table: a declaration after it is the first again.
+        if (r.usable) {
+            EXPECT_EQ(first, 0);
+            EXPECT_EQ(DeclareWin32Function("GetLastError", "kernel32", ""), 0);
+        }
     }
 }
 

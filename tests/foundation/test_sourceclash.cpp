@@ -54,7 +54,7 @@ TEST_F(SourceClash, ATargetIsASourceByWhatItIsNotByItsName)
         {"C:\\u\\a.zip", "C:\\u\\sub\\missing.zip", false},  // a folder holds it, no archive
     };
     for (const auto& r : rows)
-        EXPECT_EQ(WritesOverSource(r.target, r.source), r.clash) << r.target << " over " << r.source;
+        EXPECT_EQ(ReadSources(r.source).Clash(r.target) != nullptr, r.clash) << r.target << " over " << r.source;
 }
 
 // An open source is the file it reads, whatever its name leads to by the time it is named: a hard

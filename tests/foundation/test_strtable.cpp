@@ -91,7 +91,16 @@ TEST_F(BuiltinTableAsLanguageFile, ReadsBackThroughTheLanguageFileLookup)
 // Every LangStr(number) in the program's sources, and the common texts.
 TEST(BuiltinTable, HoldsEveryNumberTheCodeAsksFor)
 {
-    std::set<int> asked(MessageStringNumbers().begin(), MessageStringNumbers().end());
+    // The common texts' numbers, as their table in the source lists them.
+    std::set<int> asked;
+    const std::string common = ReadAll(kRoot / "foundation" / "msgstrings.cpp");
+    std::smatch table;
+    ASSERT_TRUE(std::regex_search(common, table, std::regex(R"(kNumbers = \{([^}]*)\})")));
+    const std::string numbers = table[1].str();
+    const std::regex number("[0-9]+");
+    for (std::sregex_iterator m(numbers.begin(), numbers.end(), number), end; m != end; ++m)
+        asked.insert(std::stoi(m->str()));
+    ASSERT_FALSE(asked.empty());
     const std::regex call(R"(LangStr\(\s*([0-9]+)\s*\))");
     for (const char* dir : {"foundation", "panels", "mainwin", "archive", "codecs", "viewer",
                             "tools", "remote", "config", "helpers32", "install", "app"}) {

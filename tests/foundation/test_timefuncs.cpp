@@ -119,15 +119,12 @@ TEST_F(TimeFunctions, ExtractedFileTimeChecksEachDriveOnce)
     EXPECT_NE(dosOf(world.home + "/a.txt"), when) << "a time of 0 does nothing";
     SetExtractedFileTime("C:\\a.txt", when);
     EXPECT_EQ(dosOf(world.home + "/a.txt"), when) << "a wrong time is set";
-    EXPECT_EQ(ExtractedTimeDrives(), 0u);
+    SetExtractedFileTime("C:\\missing.txt", when);
     SetExtractedFileTime("c:\\a.txt", when);
-    EXPECT_EQ(ExtractedTimeDrives(), 1u << 2) << "a right time marks drive C:";
     SetExtractedFileTime("C:\\b.txt", when);
-    EXPECT_NE(dosOf(world.home + "/b.txt"), when) << "the marked drive is not looked at again";
+    EXPECT_NE(dosOf(world.home + "/b.txt"), when) << "a right time marks drive C:, not looked at again";
     SetExtractedFileTime("D:\\c.txt", when);
     EXPECT_EQ(dosOf(world.root + "/d/c.txt"), when) << "another drive is";
-    SetExtractedFileTime("C:\\missing.txt", when);
-    EXPECT_EQ(ExtractedTimeDrives(), 1u << 2);
 }
 
 }  // namespace

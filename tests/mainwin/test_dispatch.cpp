@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/command_names.h"
 #include "foundation/commands.h"
 #include "foundation/inputdlg.h"
 #include "foundation/tovinform.h"
@@ -77,11 +78,10 @@ TEST_F(Dispatch, EveryNamedNumberHasARowAndEveryRowANameOrIsAStartEntry)
         EXPECT_NE(FindCommandRow(n), nullptr) << n;
     // Every row number is named in the command list file, except the Start menu's own entries.
     std::set<WORD> named(list.numbers.begin(), list.numbers.end());
-    for (const TCommandRow& row : CommandRows())
-        for (int n = row.first; n <= row.last; ++n)
-            if (n < 701 || n > 898) {
-                EXPECT_TRUE(named.count(static_cast<WORD>(n))) << n;
-            }
+    for (int n = 1; n <= 0xFFFF; ++n)
+        if (FindCommandRow(static_cast<WORD>(n)) != nullptr && (n < 701 || n > 898)) {
+            EXPECT_TRUE(named.count(static_cast<WORD>(n))) << n;
+        }
     // Every name resolves to its own number.
     for (int i = 0; i < list.count(); ++i)
         EXPECT_EQ(FindCommand(list.names[static_cast<size_t>(i)].c_str(), list), list.numbers[static_cast<size_t>(i)]);
@@ -93,7 +93,7 @@ TEST_F(Dispatch, TheCommandListFileNamesEveryNamedCommand)
     const CommandList list = Commands();
     const std::set<WORD> inFile(list.numbers.begin(), list.numbers.end());
     std::set<WORD> named;
-    for (const CommandName& c : CommandNames()) {
+    for (const CommandName& c : NamedCommands()) {
         if (c.number == CmStartMenuFirst || c.number == CmStartMenuLast)
             continue;
         named.insert(c.number);
@@ -126,17 +126,11 @@ TEST_F(Dispatch, EveryNumberOfTheMenusKeysAndButtonsReachesOneRow)
     const CommandList list = Commands();
     numbers.insert(list.numbers.begin(), list.numbers.end());
     ASSERT_GT(numbers.size(), 180u);
+    // A number has one row at most: a second row for it was refused (none above).
     std::set<WORD> withoutRow;
-    for (WORD n : numbers) {
-        SCOPED_TRACE(n);
-        int rows = 0;
-        for (const TCommandRow& row : CommandRows())
-            rows += n >= row.first && n <= row.last ? 1 : 0;
-        if (rows == 0)
+    for (WORD n : numbers)
+        if (FindCommandRow(n) == nullptr)
             withoutRow.insert(n);
-        else
-            EXPECT_EQ(rows, 1);
-    }
     // Ctrl+Shift+F2 sends 300, a number without an action.
     EXPECT_EQ(withoutRow, std::set<WORD>{300});
     for (WORD n : {300, 269, 270, 558, 559, 2121, 2204, 2700, 3001, 12345}) {

@@ -177,9 +177,13 @@ TEST_F(MainEvents, ADeviceChangeRefreshesTheDriveBarsAndRechecksTheDrives)
     const DWORD time = FsGetFileTime(h);
     FsClose(h);
     SetExtractedFileTime("c:\\timed.txt", time);
-    ASSERT_NE(ExtractedTimeDrives(), 0u);
     EXPECT_EQ(SendMessage(f.Handle(), WM_DEVICECHANGE, 7, 0), TRUE);
-    EXPECT_EQ(ExtractedTimeDrives(), 0u);
+    // Forgotten: the drive's next file is looked at and gets its time (another year).
+    const DWORD other = time ^ (1u << 25);
+    SetExtractedFileTime("c:\\timed.txt", other);
+    const FsHandle again = FsOpen("c:\\timed.txt", fmOpenRead | fmShareDenyNone);
+    EXPECT_EQ(FsGetFileTime(again), other);
+    FsClose(again);
     kvwin::ProcessMessages();
     EXPECT_EQ(posted, std::vector<WPARAM>{4});
     EXPECT_TRUE(f.TimerRunning(7));

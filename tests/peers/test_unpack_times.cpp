@@ -208,7 +208,12 @@ TEST_F(BerlinTimes, ZipThenTarOntoOneDriveKeepTheirTimes)
             ASSERT_EQ(::stat(Host("out/" + std::string(archive) + "/" + name).c_str(), &st), 0);
             EXPECT_EQ(st.st_mtime, t);
         }
-        EXPECT_NE(ExtractedTimeDrives(), 0u) << "the drive is marked after the first archive";
+        // The drive is marked after the first archive: a file there is no longer looked at.
+        WriteAt("probe.txt", when.at("winter.txt"));
+        SetExtractedFileTime(Win("src/probe.txt").c_str(), UnixToDosTime(when.at("summer.txt"), true));
+        struct stat probe {};
+        ASSERT_EQ(::stat(Host("src/probe.txt").c_str(), &probe), 0);
+        EXPECT_EQ(probe.st_mtime, when.at("winter.txt"));
     }
 }
 
