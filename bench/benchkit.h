@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -295,17 +296,18 @@ struct Pair {
 };
 
 // The bytes the program holds on the heap through new, now and at the peak since the last reset
-// (a benchmark includes this header once, and its operator new below counts them).
+// (a benchmark includes this header once, and its operator new below counts them). Atomic: the
+// program's own worker threads allocate too.
 struct HeapCount {
-    long long now = 0;
-    long long peak = 0;
+    std::atomic<long long> now{0};
+    std::atomic<long long> peak{0};
 };
 inline HeapCount& Heap()
 {
     static HeapCount count;
     return count;
 }
-inline void ResetHeapPeak() { Heap().peak = Heap().now; }
+inline void ResetHeapPeak() { Heap().peak = Heap().now.load(); }
 inline long long HeapPeakSince(long long base) { return Heap().peak - base; }
 
 // The folder the benchmark's program lives in: where its inputs are made once and kept.
@@ -583,8 +585,11 @@ void* operator new(std::size_t size)
     if (p == nullptr)
         throw std::bad_alloc();
     benchkit::HeapCount& h = benchkit::Heap();
-    h.now += static_cast<long long>(malloc_usable_size(p));
-    h.peak = std::max(h.peak, h.now);
+    const long long now = h.now.fetch_add(static_cast<long long>(malloc_usable_size(p))) +
+                          static_cast<long long>(malloc_usable_size(p));
+    long long peak = h.peak.load();
+    while (now > peak && !h.peak.compare_exchange_weak(peak, now)) {
+    }
     return p;
 }
 void operator delete(void* p) noexcept
