@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdint>
 #include <ctime>
 
 #include "foundation/fileio.h"
@@ -15,8 +14,6 @@ namespace {
 // Seconds between 1601-01-01 and 1970-01-01, and file-time units per second.
 constexpr std::int64_t kEpochDelta = 11644473600LL;
 constexpr std::int64_t kTicksPerSecond = 10000000LL;
-// The last second whose FILETIME a signed 64-bit count of ticks holds (the year 30828).
-constexpr std::int64_t kLastFileTimeSecond = INT64_MAX / kTicksPerSecond - kEpochDelta;
 constexpr DWORD kUncBit = 1u << 26;
 
 // Drives whose unpacked files were found carrying their time already.
@@ -88,12 +85,7 @@ LONG TimeZoneBiasAt(std::uint64_t fileTime, bool withDaylight)
 
 DWORD UnixToDosTime(std::int64_t seconds, bool withDaylight)
 {
-    // Moments outside the FILETIME range are clamped to 1980 and 2107 anyway; their bias is that
-    // of the range's end.
-    const std::int64_t inRange = std::clamp<std::int64_t>(seconds, -kEpochDelta, kLastFileTimeSecond);
-    const auto fileTime = static_cast<std::uint64_t>((inRange + kEpochDelta) * kTicksPerSecond);
-    const std::int64_t biasSeconds = 60 * static_cast<std::int64_t>(TimeZoneBiasAt(fileTime, withDaylight));
-    return kvhost::DosDateTimeAtOffset(seconds, -biasSeconds);
+    return kvhost::DosDateTimeAtOffset(seconds, -BiasSecondsAt(seconds, withDaylight));
 }
 
 std::int64_t DosToUnixTime(DWORD dosDateTime, bool withDaylight)
