@@ -32,6 +32,7 @@
 #include "tools/cmpmain.h"
 #include "tools/filetoolcmds.h"
 #include "tools/findfilescmd.h"
+#include "platform/vcl/forms.h"
 #include "platform/win16/ipc.h"
 #include "platform/win16/keystate.h"
 #include "platform/win16/msgbox.h"
@@ -122,6 +123,13 @@ void SetProgramTitle()
     kvwin::SetApplicationTitle(kApplicationTitle);
 }
 
+std::unique_ptr<QApplication> StartApplication(int& argc, char** argv)
+{
+    auto app = std::make_unique<QApplication>(argc, argv);
+    Application->Initialize(argc, argv);
+    return app;
+}
+
 int MainProgram(int argc, char** argv)
 {
     std::vector<std::string> parameters;
@@ -130,7 +138,7 @@ int MainProgram(int argc, char** argv)
     SetProgramParameters(parameters);
     // The run time and the class library come first: the application object and its hidden
     // window, reachable by other copies.
-    QApplication app(argc, argv);
+    const std::unique_ptr<QApplication> app = StartApplication(argc, argv);
     ApplicationWindow =
         kvwin::CreateHandle(kApplicationClass, kApplicationWindowTitle, &ApplicationWindowProc);
     // The one message of the program's own that travels between copies; its parameters are

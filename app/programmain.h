@@ -6,7 +6,10 @@ void SetProgramTitle();
 // form and the message loop.
 #pragma once
 
+#include <memory>
 #include <span>
+
+class QApplication;
 
 // One unit of the program with its initialisation, in the order the program start calls them.
 struct ProgramUnit {
@@ -25,6 +28,10 @@ void InstallLaterCommandUnits();
 
 // The program's name for its message boxes; every window keeps the title the program gives it.
 void SetProgramTitle();
+
+// The application object with the program's look: the classic style and the default form font,
+// as every form of the program is laid out for.
+std::unique_ptr<QApplication> StartApplication(int& argc, char** argv);
 
 // The program entry: returns the exit code (0).
 int MainProgram(int argc, char** argv);

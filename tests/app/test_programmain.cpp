@@ -1,6 +1,10 @@
 // The program start's unit order, and the units' exit routines on the program's exit chain.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFont>
+#include <QStyle>
+
 #include <string>
 #include <vector>
 
@@ -8,6 +12,7 @@
 #include "foundation/langunit.h"
 #include "foundation/msgstrings.h"
 #include "foundation/runtime.h"
+#include "platform/vcl/graphics.h"
 #include "testworld.h"
 
 namespace {
@@ -53,6 +58,19 @@ TEST_F(ExitChainOfUnits, TextUnitsFreeTheirTextsThroughTheExitChain)
     EXPECT_STRNE(MessageString(656), "");
     RunExitProcs();
     EXPECT_STREQ(MessageString(656), "") << "freed at program end";
+}
+
+// The program's application object has the look its forms are laid out for: the classic style
+// and the default form font, not the desktop's.
+TEST(ProgramStart, TheApplicationHasTheClassicStyleAndTheFormFont)
+{
+    ASSERT_EQ(QCoreApplication::instance(), nullptr) << "no other test of this program makes one";
+    static int argc = 1;
+    static char name[] = "korvane";
+    static char* argv[] = {name, nullptr};
+    const std::unique_ptr<QApplication> app = StartApplication(argc, argv);
+    EXPECT_EQ(QApplication::style()->name().toLower().toStdString(), "windows");
+    EXPECT_EQ(QApplication::font().toString().toStdString(), TFont().ToQFont().toString().toStdString());
 }
 
 }  // namespace
