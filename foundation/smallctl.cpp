@@ -295,19 +295,12 @@ TWidthListBox::TWidthListBox(TComponent* owner) : TCustomListBox(owner)
 
 TTabEdit::TTabEdit(TComponent* owner) : TEdit(owner) {}
 
+// The dialog manager leaves Tab to the edit: its key events see it, and the focus stays.
 void TTabEdit::WndProc(TMessage& m)
 {
-    if (m.Msg == WM_GETDLGCODE) {
-        TEdit::WndProc(m);
-        m.Result |= DLGC_WANTTAB;
-        return;
-    }
-    // The dialog manager leaves Tab to the edit: it is typed, not a move of the focus.
-    if (m.Msg == WM_KEYDOWN && m.WParam == VK_TAB) {
-        LineEdit()->insert("\t");
-        return;
-    }
     TEdit::WndProc(m);
+    if (m.Msg == WM_GETDLGCODE)
+        m.Result |= DLGC_WANTTAB;
 }
 
 TCopyLabel::TCopyLabel(TComponent* owner) : TEdit(owner)

@@ -162,7 +162,7 @@ TQUICKSEARCH::TQUICKSEARCH(TComponent* owner) : TForm(owner)
     SearchLabel->SetBounds(4, 7, 73, 18);
     SearchLabel->Tag = 1;
     SearchLabel->SetCaption("Search:");
-    quickline = new TEdit(Panel1);
+    quickline = new TTabEdit(Panel1);
     quickline->Name = "quickline";
     quickline->SetParent(Panel1);
     quickline->SetBounds(80, 4, 201, 24);

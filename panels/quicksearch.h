@@ -7,6 +7,7 @@
 
 #include "foundation/mainmsgs.h"
 #include "foundation/panelstate.h"
+#include "foundation/smallctl.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/stdctrls.h"
@@ -22,7 +23,7 @@ public:
     explicit TQUICKSEARCH(TComponent* owner);
     TPanel* Panel1 = nullptr;
     TLabel* SearchLabel = nullptr;
-    TEdit* quickline = nullptr;
+    TTabEdit* quickline = nullptr;
     TTranslate* Translate1 = nullptr;
 
     void quicklineKeyDown(TObject* sender, WORD& key, TShiftState shift);

@@ -645,6 +645,10 @@ bool TWinControl::DeliverKey(WORD key, TShiftState shift, char32_t character)
         if (m.WParam == 0)
             return false;
         keyPassed = passToWidget_;
+        // Only a Tab the control wants gets this far (TabToForm gave the form the others): it is
+        // the control's own key, which moves the focus neither by the form nor by Qt's widget.
+        if (keyPassed && m.WParam == VK_TAB && (shift & (ssAlt | ssCtrl)) == 0)
+            return false;
         if (keyPassed && form != nullptr && form->DialogKey(this, static_cast<WORD>(m.WParam), shift))
             return false;
     }

@@ -20,6 +20,8 @@
 #include "mainwin/quickview.h"
 #include "quickviewpane.h"
 #include "panels/quicksearch.h"
+#include "platform/vcl/bridge.h"
+#include "platform/vcl/vclmsgs.h"
 #include "platform/win16/keystate.h"
 #include "platform/win16/timers.h"
 #include "platform/win16/user.h"
@@ -236,6 +238,42 @@ TEST_F(Keys, ADesktopKeyPassesTheApplicationFilterFirst)
     EXPECT_TRUE(commands.empty());
     CloseQuickSearch();
     AltSearch = 0;
+}
+
+// The quick search line wants the tab: Tab there is the line's, whose key handler closes the box
+// and hands the Tab to the list, which moves on to the other panel. The line types no tab and
+// keeps its caret; no move of the focus selects its text.
+TEST_F(Keys, TabInTheQuickSearchLineClosesItAndGoesToTheList)
+{
+    TKORVANE& f = MakeWithFiles();
+    f.LeftList->SetFocus();
+    ActivePanel = LeftPanel;
+    std::vector<WORD> listKeys;
+    const auto listKeyDown = f.LeftList->OnKeyDown;
+    f.LeftList->OnKeyDown = [&](TObject* s, WORD& key, TShiftState shift) {
+        listKeys.push_back(key);
+        if (listKeyDown)
+            listKeyDown(s, key, shift);
+    };
+    ShowQuickSearch(LeftPanel, 'b', f.LeftList->Font(), true);
+    const QWidget* box = QuickSearchWindow != 0 ? kvwin::WidgetOf(QuickSearchWindow) : nullptr;
+    ASSERT_NE(box, nullptr);
+    QLineEdit* line = box->findChild<QLineEdit*>();
+    ASSERT_NE(line, nullptr);
+    auto* lineControl = dynamic_cast<TWinControl*>(vcl::BridgeOf(line)->control);
+    ASSERT_NE(lineControl, nullptr);
+    EXPECT_NE(lineControl->Perform(WM_GETDLGCODE, 0, 0) & DLGC_WANTTAB, 0);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+    QCoreApplication::sendEvent(line, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+    QCoreApplication::sendEvent(line, &release);
+    EXPECT_EQ(line->text().toStdString(), "b");
+    EXPECT_EQ(line->cursorPosition(), 1);
+    EXPECT_FALSE(line->hasSelectedText());
+    kvwin::ProcessMessages();
+    EXPECT_EQ(QuickSearchWindow, HWND(0));
+    EXPECT_EQ(listKeys, std::vector<WORD>{VK_TAB}) << "the list took the Tab";
+    f.LeftList->OnKeyDown = listKeyDown;
 }
 
 TEST_F(Keys, TypeAheadSearchesThePrefixAndStepsWithTheSameLetter)

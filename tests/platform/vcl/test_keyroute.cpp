@@ -141,6 +141,42 @@ TEST_F(KeyRoute, AControlThatWantsTheTabKeepsIt)
     EXPECT_EQ(keeper->tabs, 1);
 }
 
+// An edit that wants the tab sees Tab and Shift+Tab in its key events and keeps the focus even
+// when no event swallows them: neither the form nor the edit's widget moves the focus, and a
+// one-line edit types no tab, its caret and selection stay.
+TEST_F(KeyRoute, AnEditThatWantsTheTabKeepsItsFocusTextAndSelection)
+{
+    struct TabEdit : TEdit {
+        using TEdit::TEdit;
+        void WndProc(TMessage& m) override
+        {
+            TEdit::WndProc(m);
+            if (m.Msg == WM_GETDLGCODE)
+                m.Result |= DLGC_WANTTAB;
+        }
+    };
+    auto* keeper = new TabEdit(form);
+    keeper->SetParent(form);
+    keeper->SetBounds(0, 0, 80, 20);
+    auto* other = new TEdit(form);
+    other->SetParent(form);
+    other->SetBounds(100, 0, 80, 20);
+    made = {keeper, other};
+    int tabs = 0;
+    keeper->OnKeyDown = [&](TObject*, WORD& key, TShiftState) { tabs += key == VK_TAB; };
+    keeper->SetText("abc");
+    ShowWithFocus(keeper);
+    keeper->SetSelStart(1);
+    keeper->SetSelLength(1);
+    Press(Qt::Key_Tab);
+    Press(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(FocusedControl(), keeper);
+    EXPECT_EQ(tabs, 2);
+    EXPECT_EQ(keeper->Text(), "abc");
+    EXPECT_EQ(keeper->SelStart(), 1);
+    EXPECT_EQ(keeper->SelLength(), 1);
+}
+
 // The rename edit handles Tab itself, before the form could move the focus: it reports how the
 // user left it.
 TEST_F(KeyRoute, TheRenameEditTakesTabAsItsWayOut)
