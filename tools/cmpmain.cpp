@@ -315,7 +315,7 @@ void TCmpForm::MakeControls()
     DeltaT->ShowHint = true;
     Make<TLabel>(this, TimezoneGrp, "Label3", 26, "h", 76, 34, 12, 16);
     HeaderClick1 = Make<THeaderClick>(this, this, "HeaderClick1", 0, nullptr, 4, 90, 632, 18);
-    ResultBox = Make<TListBox>(this, this, "ResultBox", 0, nullptr, 4, 108, 632, 280);
+    ResultBox = Make<TBkGndListBox>(this, this, "ResultBox", 0, nullptr, 4, 108, 632, 280);
     ResultBox->Style = TListBoxStyle::lbOwnerDrawFixed;
     ResultBox->SetItemHeight(kRowHeight);
     ResultBox->SetMultiSelect(true);
@@ -376,6 +376,8 @@ void TCmpForm::MakeControls()
             left = right;
             at = end + 1;
         }
+        // The rows paint themselves; the list erases only what lies below its last row.
+        ResultBox->PaintBelowItems = true;
         closeCaption_ = CloseButton->Caption();
         Layout();
     };

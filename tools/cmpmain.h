@@ -11,6 +11,7 @@
 #include <QPixmap>
 
 #include "foundation/filelistbox.h"
+#include "foundation/smallctl.h"
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/listbox.h"
 #include "platform/vcl/menus.h"
@@ -39,7 +40,7 @@ public:
     TGroupBox *Show, *TimezoneGrp;
     TSpeedButton *LRShown, *EQShown, *NOTEQSHOWN, *RLShown, *DupShown, *SingShown;
     THeaderClick* HeaderClick1;
-    TListBox* ResultBox;
+    TBkGndListBox* ResultBox;
     TPopupMenu* PopupMenu1;
     TMenuItem *Selectforcopying1, *Unselect1, *Selectforcopyingleftright1, *Selectforcopyingrightleft1,
         *Reversecopydirection1, *Viewleft1, *Viewright1, *Compareleftright1, *SetLocalTimeToRemote, *Printselected1,

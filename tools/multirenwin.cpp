@@ -291,7 +291,7 @@ void TMultiRename::MakeControls()
     LoadSaveCombo->SetStyle(TComboBoxStyle::csDropDownList);
     LoadSaveCombo->DropDownCount = 16;
     HeaderClick1 = Make<THeaderClick>(this, this, "HeaderClick1", 0, nullptr, 4, 162, 622, 18);
-    ResultBox = Make<TListBox>(this, this, "ResultBox", 0, nullptr, 4, 180, 622, 200);
+    ResultBox = Make<TBkGndListBox>(this, this, "ResultBox", 0, nullptr, 4, 180, 622, 200);
     ResultBox->Style = TListBoxStyle::lbOwnerDrawFixed;
     ResultBox->SetItemHeight(kRowHeight);
     StatusBar1 = Make<TLabel>(this, this, "StatusBar1", 22, "Please press 'Start!' to start renaming!", 4, 386, 300, 16);
@@ -416,6 +416,8 @@ void TMultiRename::SetDefaults()
 
 void TMultiRename::FormShow(TObject*)
 {
+    // The rows paint themselves; the list erases only what lies below its last row.
+    ResultBox->PaintBelowItems = true;
     FillList();
     const std::vector<std::string> sections = SplitAtSemicolons(LangStr(kTextHeader));
     HeaderClick1->ClearSections();

@@ -8,6 +8,7 @@
 
 #include "foundation/filelist.h"
 #include "foundation/filelistbox.h"
+#include "foundation/smallctl.h"
 #include "platform/vcl/listbox.h"
 #include "platform/vcl/stdctrls.h"
 #include "tools/multirenlist.h"
@@ -40,7 +41,7 @@ public:
     TScrollBar *internalzip_scroller, *ScrollBar1;
     TComboBox* LoadSaveCombo;
     THeaderClick* HeaderClick1;
-    TListBox* ResultBox;
+    TBkGndListBox* ResultBox;
     TLabel* StatusBar1;
     TButton *NextStepBtn, *StartBtn, *UndoBtn, *ResultlistBtn, *CloseBtn;
     TTranslate* Translate1;

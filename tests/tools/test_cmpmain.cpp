@@ -84,6 +84,26 @@ TEST_F(CmpFormTest, TheShowButtonsLetRowsThrough)
         EXPECT_EQ(Shown(c.down), c.names) << c.down;
 }
 
+// The rows paint themselves, 17 pixels high; below the last row the shown list paints the window
+// colour, whatever colour the list itself has.
+TEST_F(CmpFormTest, BelowTheLastRowTheShownListPaintsTheWindowColour)
+{
+    Fill({{"left.txt", psLeft, nwLeft, acToRight, 0}, {"same.txt", psBoth, nwSame, acNothing, dtIdentical}});
+    form->FillResultList();
+    form->SetBounds(0, 0, 700, 300);
+    form->TForm::Show();
+    form->ResultBox->SetColor(clYellow);
+    EXPECT_EQ(form->ResultBox->ItemHeight(), 17);
+    EXPECT_TRUE(form->ResultBox->MultiSelect());
+    const std::string window = vcl::QtColor(clWindow).name().toStdString();
+    const QImage shot = form->ResultBox->Widget()->grab().toImage();
+    const TRect last = form->ResultBox->ItemRect(form->ResultBox->Count() - 1);
+    const int frame = 2, below = last.bottom + frame + 3;
+    ASSERT_LT(below, shot.height() - frame) << "fewer rows than fit";
+    EXPECT_EQ(QColor(shot.pixel(shot.width() / 2, below)).name().toStdString(), window);
+    EXPECT_EQ(QColor(shot.pixel(shot.width() / 2, shot.height() - frame - 1)).name().toStdString(), window);
+}
+
 // The relative luminance of a pixel, and the contrast of two (1 to 21).
 double Luminance(QColor c)
 {
@@ -116,7 +136,8 @@ TEST_F(CmpFormTest, ASelectedRowIsReadableOnTheDesktopsSelectionColour)
             SCOPED_TRACE(selection.name().toStdString() + " row " + std::to_string(row));
             for (int k = 0; k < form->ResultBox->Count(); ++k)
                 form->ResultBox->SetSelected(k, k == row);
-            const QImage shot = form->ResultBox->Widget()->grab().toImage();
+            const std::string window = vcl::QtColor(clWindow).name().toStdString();
+    const QImage shot = form->ResultBox->Widget()->grab().toImage();
             const TRect r = form->ResultBox->ItemRect(row);
             // The name column of the row (the widget's points are 2 pixels of frame off the list's
             // client points): its most common colour is the background, the pixel that stands out

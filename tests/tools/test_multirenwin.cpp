@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QTest>
 
 #include "foundation/langunit.h"
@@ -79,6 +80,22 @@ TEST_F(MultiRenameForm, PreviewShowsTheNewNameOrError)
     f.RenameBox->SetText("[X]");
     f.RenameBoxChange(nullptr);
     EXPECT_EQ(f.PreviewName(1), LangStr(1402));
+}
+
+// The preview's rows paint themselves; below its last row the shown list paints the window
+// colour, whatever colour the list itself has.
+TEST_F(MultiRenameForm, BelowTheLastRowTheShownListPaintsTheWindowColour)
+{
+    TMultiRename& f = Open();
+    f.ResultBox->SetColor(clYellow);
+    EXPECT_EQ(f.ResultBox->ItemHeight(), 17);
+    const std::string window = vcl::QtColor(clWindow).name().toStdString();
+    const QImage shot = f.ResultBox->Widget()->grab().toImage();
+    const TRect last = f.ResultBox->ItemRect(f.ResultBox->Count() - 1);
+    const int frame = 2, below = last.bottom + frame + 3;
+    ASSERT_LT(below, shot.height() - frame) << "fewer rows than fit";
+    EXPECT_EQ(QColor(shot.pixel(shot.width() / 2, below)).name().toStdString(), window);
+    EXPECT_EQ(QColor(shot.pixel(shot.width() / 2, shot.height() - frame - 1)).name().toStdString(), window);
 }
 
 TEST_F(MultiRenameForm, SizeClickedTwiceSortsDescendingThenAscendingAndNewNameBeeps)
