@@ -48,7 +48,10 @@ constexpr int kCollapsedHeight = 300;
 constexpr int kResultMargin = 5;
 // The result panel holding five rows of results: what the dialog keeps of it on a low screen. The
 // dialog's scale to its font is held back so that this much fits the work area under the pages.
-constexpr int kLeastResultHeight = 255 - 180 + 5 * 16;
+constexpr int kResultRowHeight = 16;
+constexpr int kLeastResultHeight = 255 - 180 + 5 * kResultRowHeight;
+// The result list draws its rows from the top row to this many below it.
+constexpr int kDrawnRows = 1000;
 constexpr DWORD kDoubleClickGuard = 500;
 // The help topics of the pages General, Advanced and Load/Save.
 constexpr LONG kPageHelpContexts[] = {100, 310, 102};
@@ -130,6 +133,13 @@ void Tell(HWND owner, WORD text, UINT icon)
 {
     MessageBeep(icon);
     MessageBox(owner, LangStr(text), "Korvane", icon);
+}
+
+// Adds a row to the result list (at the end for index -1): the rows hold nothing, each draws from
+// the search's result list by its index.
+void AddResultRow(TWidthListBox& list, int index)
+{
+    list.Perform(index < 0 ? LB_ADDSTRING : LB_INSERTSTRING, static_cast<WPARAM>(index), 0);
 }
 
 }  // namespace
@@ -304,14 +314,17 @@ void TFindFile::MakeButtonsAndResults()
     id_GlobalHelp->OnClick = [this](TObject* s) { id_GlobalHelpClick(s); };
     id_ResultPanel = Make<TPanel>(this, this, "id_ResultPanel", 0, nullptr, 4, 300, 552, 255);
     Make<TLabel>(this, id_ResultPanel, "ResultLabel", 60, "Search res&ults:", 4, 2, 200, 16);
-    id_ResultBox = Make<TListBox>(this, id_ResultPanel, "id_ResultBox", 0, nullptr, 4, 20, 544, 180);
+    id_ResultBox = Make<TWidthListBox>(this, id_ResultPanel, "id_ResultBox", 0, nullptr, 4, 20, 544, 180);
+    id_ResultBox->Style = TListBoxStyle::lbOwnerDrawFixed;
+    id_ResultBox->SetItemHeight(kResultRowHeight);
     id_view = Make<TButton>(this, id_ResultPanel, "id_view", 61, "&View", 4, 204, 132, 24);
     id_NewSearch = Make<TButton>(this, id_ResultPanel, "id_NewSearch", 62, "&New search", 140, 204, 132, 24);
     id_gotopath = Make<TButton>(this, id_ResultPanel, "id_gotopath", 63, "&Go to file", 276, 204, 132, 24);
     id_WorkWithFound =
         Make<TButton>(this, id_ResultPanel, "id_WorkWithFound", 64, "Feed to &listbox", 412, 204, 132, 24);
-    id_StatusPanel = Make<TLabel>(this, id_ResultPanel, "id_StatusPanel", 0, "", 4, 232, 544, 18);
-    id_StatusPanel->ShowAccelChar = false;
+    id_StatusPanel = Make<TMyPanel>(this, id_ResultPanel, "id_StatusPanel", 0, "", 4, 232, 544, 18);
+    id_StatusPanel->BevelOuter = TPanelBevel::bvNone;
+    id_StatusPanel->Alignment = TAlignment::taLeftJustify;
     id_view->OnClick = [this](TObject* s) { ViewClick(s); };
     id_NewSearch->OnClick = [this](TObject* s) { NewSearchClick(s); };
     id_gotopath->OnClick = [this](TObject* s) { GoToFileClick(s); };
@@ -319,6 +332,7 @@ void TFindFile::MakeButtonsAndResults()
     id_ResultBox->OnKeyDown = [this](TObject* s, WORD& k, TShiftState sh) { ResultBoxKeyDown(s, k, sh); };
     id_ResultBox->OnDblClick = [this](TObject* s) { GoToFileClick(s); };
     id_ResultBox->OnClick = [this](TObject* s) { ResultBoxClick(s); };
+    id_ResultBox->OnDrawItem = [this](TWinControl*, int i, TRect r, TOwnerDrawState st) { ResultBoxDrawItem(i, r, st); };
 }
 
 // ---- showing, option rules ----
@@ -550,9 +564,9 @@ void TFindFile::StartSearchClick(TObject*)
     TDialogProgress progress(*this);
     EngineRun run(progress, RunStart{});
     Search.run = &run;
-    Search.onHit = [this](const tfileitem& item) {
+    Search.onHit = [this](const tfileitem&) {
         if (!Search.criteria.FindDuplicates)
-            id_ResultBox->AddItem((item.Attr & faDirectory) != 0 ? "[" + item.Name + "]" : item.Name);
+            AddResultRow(*id_ResultBox, -1);
     };
     if (Search.criteria.FindDuplicates && Search.criteria.DupSameContents &&
         Search.criteria.StartPath.rfind("\\\\\\", 0) == 0) {
@@ -561,19 +575,13 @@ void TFindFile::StartSearchClick(TObject*)
         RunSearch(Search);
     }
     Search.run = nullptr;
-    // The rows came in the order of the hits; the result list is sorted as the active panel is.
-    // Go to file and View take the item of a row by its index, so the rows are put in the list's
-    // order before anyone picks one.
+    // Row n shows hit n - 1 of the result list, which a duplicate search has grouped since: one
+    // row for each hit that is left.
     if (Search.results) {
         id_ResultBox->Perform(WM_SETREDRAW, 0, 0);
         id_ResultBox->Clear();
-        for (int i = 0; i < Search.results->Count(); ++i) {
-            const auto* item = static_cast<const tsearchfileitem*>(Search.results->At(i));
-            if (Search.criteria.FindDuplicates)
-                id_ResultBox->AddItem(LastNamePart(item->Name) + "  -  " + item->Name + (item->GroupEnd ? "  ---" : ""));
-            else
-                id_ResultBox->AddItem((item->Attr & faDirectory) != 0 ? "[" + item->Name + "]" : item->Name);
-        }
+        for (int i = 0; i < Search.results->Count(); ++i)
+            AddResultRow(*id_ResultBox, -1);
         id_ResultBox->Perform(WM_SETREDRAW, 1, 0);
     }
     id_startsearch->SetCaption("&Start search");
@@ -584,7 +592,7 @@ void TFindFile::StartSearchClick(TObject*)
     id_gotopath->SetEnabled(!Search.startPathFailed);
     id_view->SetEnabled(!Search.startPathFailed);
     id_WorkWithFound->SetEnabled(!Search.startPathFailed && !Search.criteria.SearchArchives);
-    id_ResultBox->Perform(LB_INSERTSTRING, 0, reinterpret_cast<LPARAM>(Search.statusText.c_str()));
+    AddResultRow(*id_ResultBox, 0);
     id_StatusPanel->SetCaption(Search.statusText);
     id_ResultBox->SetFocus();
     id_ResultBox->SetItemIndex(id_ResultBox->Count() > 1 ? 1 : 0);
@@ -693,6 +701,37 @@ void TFindFile::CopyResultNames()
     if (text.size() > 255)
         text.resize(255);
     kvwin::SetClipboardTextAndFiles(text, {});
+}
+
+std::string TFindFile::ResultRowText(int row) const
+{
+    if (row == 0 && !Search.running)
+        return Search.statusText;
+    if (!Search.results || row < 1 || row > Search.results->Count())
+        return {};
+    const auto* item = static_cast<const tsearchfileitem*>(Search.results->At(row - 1));
+    if (Search.criteria.FindDuplicates)
+        return LastNamePart(item->Name) + "  -  " + item->Name;
+    return (item->Attr & faDirectory) != 0 ? "[" + item->Name + "]" : item->Name;
+}
+
+// A row: its text, and under the last file of a set of duplicates a dotted line along its bottom.
+void TFindFile::ResultBoxDrawItem(int index, TRect rect, TOwnerDrawState)
+{
+    if (index < id_ResultBox->TopIndex() || index > id_ResultBox->TopIndex() + kDrawnRows)
+        return;
+    TCanvas& canvas = id_ResultBox->Canvas();
+    canvas.FillRect(rect);
+    canvas.TextOut(rect.left + 2, rect.top, ResultRowText(index));
+    const bool groupEnd = Search.results && index >= 1 && index <= Search.results->Count() &&
+                          static_cast<const tsearchfileitem*>(Search.results->At(index - 1))->GroupEnd;
+    if (!groupEnd)
+        return;
+    canvas.Pen.Color = canvas.Font.Color;
+    canvas.Pen.Style = TPenStyle::psDot;
+    canvas.MoveTo(rect.left, rect.bottom - 1);
+    canvas.LineTo(rect.right, rect.bottom - 1);
+    canvas.Pen.Style = TPenStyle::psSolid;
 }
 
 void TFindFile::ResultBoxClick(TObject*)

@@ -40,9 +40,9 @@ public:
     // Beside the notebook, and the result panel.
     TButton *id_startsearch, *Cancel, *id_GlobalHelp;
     TPanel* id_ResultPanel;
-    TListBox* id_ResultBox;
+    TWidthListBox* id_ResultBox;
     TButton *id_view, *id_NewSearch, *id_gotopath, *id_WorkWithFound;
-    TLabel* id_StatusPanel;
+    TMyPanel* id_StatusPanel;
     TTranslate* Translate1;
 
     TSearchState Search;
@@ -75,6 +75,10 @@ public:
     void PreviousListClick(TObject*);
     void ResultBoxKeyDown(TObject*, WORD& key, TShiftState shift);
     void ResultBoxClick(TObject*);
+    void ResultBoxDrawItem(int index, TRect rect, TOwnerDrawState state);
+    // The text a row of the result list shows: row 0 the status text once the search ended, row
+    // n the n-th hit's name (a folder in brackets; in a duplicate search with its whole name).
+    std::string ResultRowText(int row) const;
     // Every hit's name, a line each, as text on the clipboard.
     void CopyResultNames();
 

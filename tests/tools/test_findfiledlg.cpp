@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
 #include <QTest>
 
 #include <cstring>
@@ -271,7 +272,24 @@ TEST_F(FindFileDialog, StartFillsTheResultListAndCtrlCCopiesTheNames)
         Click(f.id_startsearch);
         ASSERT_TRUE(f.Expanded);
         ASSERT_EQ(f.id_ResultBox->Count(), 3) << "the status row and two hits";
-        EXPECT_EQ(f.id_ResultBox->Item(0), " [2 files and 0 directories found]");
+        EXPECT_EQ(f.ResultRowText(0), " [2 files and 0 directories found]");
+        EXPECT_EQ(f.id_StatusPanel->Caption(), f.ResultRowText(0));
+        EXPECT_EQ(f.ResultRowText(1), "c:\\data\\a.txt");
+        EXPECT_EQ(f.ResultRowText(2), "c:\\data\\sub\\b.txt");
+        // Each row of 16 pixels shows its text: inside the row (its focus frame left out) some
+        // pixels differ from the row's background.
+        EXPECT_EQ(f.id_ResultBox->ItemHeight(), 16);
+        const QImage shot = f.id_ResultBox->Widget()->grab().toImage();
+        for (int row = 0; row < 3; ++row) {
+            const TRect r = f.id_ResultBox->ItemRect(row);
+            const int frame = 2;
+            const QRgb back = shot.pixel(r.right + frame - 2, r.top + frame + 1);
+            int ink = 0;
+            for (int y = r.top + frame + 1; y < r.bottom + frame - 1; ++y)
+                for (int x = r.left + frame + 1; x < r.left + frame + 200; ++x)
+                    ink += shot.pixel(x, y) != back;
+            EXPECT_GT(ink, 0) << "row " << row;
+        }
         EXPECT_TRUE(f.id_ResultBox->Focused());
         QTest::keyClick(f.id_ResultBox->Widget(), Qt::Key_C, Qt::ControlModifier);
         QApplication::processEvents();

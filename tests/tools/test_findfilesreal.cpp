@@ -13,6 +13,7 @@
 #include "mainwin/mainwin.h"
 #include "mainwin/realform.h"
 #include "platform/host/hostpath.h"
+#include "tools/findfiledlg.h"
 #include "platform/win16/profile.h"
 #include "tools/findfiledlg.h"
 #include "viewer/viewedfiles.h"
@@ -192,11 +193,13 @@ TEST_F(FindFilesByKeys, ADoubleClickOnAnotherHitGoesToThatFile)
     Start();
     std::string chosen;
     AnswerNextDialog({Stroke("*.txt"), Stroke(Qt::Key_Return), Stroke::Do([&chosen](QWidget* dialog) {
-                          auto* list = realform::ControlOf<TListBox>(dialog, "id_ResultBox");
+                          auto* list = realform::ControlOf<TCustomListBox>(dialog, "id_ResultBox");
                           ASSERT_NE(list, nullptr);
                           ASSERT_EQ(list->Count(), 3) << "the status row and two hits";
                           ASSERT_EQ(list->ItemIndex(), 1) << "the first hit is selected";
-                          chosen = list->Item(2);
+                          const auto* form = dynamic_cast<const TFindFile*>(list->Owner());
+                          ASSERT_NE(form, nullptr);
+                          chosen = form->ResultRowText(2);
                           const TRect row = list->ItemRect(2);
                           const QPoint at((row.left + row.right) / 2 + 2, (row.top + row.bottom) / 2 + 2);
                           QTest::mouseDClick(list->Widget(), Qt::LeftButton, Qt::NoModifier, at);
