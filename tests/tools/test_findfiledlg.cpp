@@ -297,4 +297,30 @@ TEST_F(FindFileDialog, StartFillsTheResultListAndCtrlCCopiesTheNames)
     EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "c:\\data\\a.txt\r\nc:\\data\\sub\\b.txt\r\n");
 }
 
+// A duplicate search shows each file with its whole name; a dotted line runs along the bottom of
+// the last row of a set of duplicates.
+TEST_F(FindFileDialog, TheLastRowOfASetOfDuplicatesIsUnderlinedDotted)
+{
+    const std::string home = world_->Home();
+    std::filesystem::create_directories(home + "/data/sub");
+    std::ofstream(home + "/data/a.txt") << "same";
+    std::ofstream(home + "/data/sub/a.txt") << "same";
+    WithDialog([&](TFindFile& f) {
+        f.id_SearchName->SetText("*.txt");
+        f.id_DupeFinder->SetChecked(true);
+        Click(f.id_startsearch);
+        ASSERT_EQ(f.id_ResultBox->Count(), 3) << "the status row and the pair";
+        EXPECT_EQ(f.ResultRowText(1), "a.txt  -  c:\\data\\sub\\a.txt");
+        EXPECT_EQ(f.ResultRowText(2), "a.txt  -  c:\\data\\a.txt");
+        f.id_ResultBox->SetItemIndex(0);
+        const QImage shot = f.id_ResultBox->Widget()->grab().toImage();
+        const TRect r = f.id_ResultBox->ItemRect(2);
+        const int frame = 2, y = r.bottom - 1 + frame;
+        int changes = 0;
+        for (int x = r.left + frame + 1; x < r.right + frame - 1; ++x)
+            changes += shot.pixel(x, y) != shot.pixel(x - 1, y);
+        EXPECT_GE(changes, 20) << "dots along the whole row";
+    });
+}
+
 }  // namespace
