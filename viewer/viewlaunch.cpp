@@ -22,13 +22,16 @@
 #include "foundation/programstart.h"
 #include "foundation/settings.h"
 #include "foundation/startconfig.h"
+#include "foundation/startup.h"
 #include "foundation/usercmd.h"
 #include "foundation/userkeys.h"
 #include "platform/vcl/forms.h"
+#include "platform/vcl/vclmsgs.h"
 #include "platform/win16/kernelsvc.h"
 #include "platform/win16/msgbox.h"
 #include "platform/win16/process.h"
 #include "platform/win16/profile.h"
+#include "platform/win16/registry.h"
 #include "platform/win16/shell.h"
 #include "platform/win16/ticks.h"
 #include "platform/win16/user.h"
@@ -36,6 +39,7 @@
 #include "remote/ftptransfer.h"
 #include "remote/remotepanel.h"
 #include "viewer/viewerinstall.h"
+#include "viewer/viewsettings.h"
 
 std::string ExtensionsValueProgram(const std::string& value)
 {
@@ -117,25 +121,68 @@ void Tell(HWND main, UINT icon, WORD text)
     MessageBox(main, LangStr(text), kApplicationTitle, icon);
 }
 
-// The command of the outside viewer for a name: its [Extensions] line wins, else the viewer of
-// the settings; "none" leaves the file to the internal viewer. A line's document part (from the
-// blank before its "^") is not part of the command.
-std::string OutsideViewerCommand(const std::string& name)
+// The shell's Quick View command for files of an extension: registered (Windows 95 and later)
+// under HKEY_CLASSES_ROOT\QuickView, whose "shell\open\command" is the program and whose subkeys
+// name the extensions it shows (".txt"). Empty when none is registered for the extension.
+std::string QuickViewCommand(const std::string& extension)
 {
-    std::string command = ViewerProgram;
+    if (extension.empty() || !IsWin95OrLater)
+        return {};
+    HKEY quickView = 0;
+    if (RegOpenKey(HKEY_CLASSES_ROOT, "QuickView", &quickView) != ERROR_SUCCESS)
+        return {};
+    char command[260] = {};
+    LONG size = sizeof command;
+    HKEY forExtension = 0;
+    const bool registered = RegQueryValue(quickView, "shell\\open\\command", command, &size) == ERROR_SUCCESS &&
+                            command[0] != '\0' &&
+                            RegOpenKey(quickView, ("." + extension).c_str(), &forExtension) == ERROR_SUCCESS;
+    if (forExtension != 0)
+        RegCloseKey(forExtension);
+    RegCloseKey(quickView);
+    if (!registered)
+        return {};
+    FsExpandSystemRoot(command, sizeof command);
+    return command;
+}
+
+// A command's program part from its last "\" on (the whole command when it has none).
+const char* FromLastBackslash(const std::string& command)
+{
+    const std::size_t slash = command.rfind('\\');
+    return command.c_str() + (slash == std::string::npos ? 0 : slash);
+}
+
+// The outside viewer chosen for a name; quickView: the shell's Quick View program, whose window
+// is then placed as the viewer's own.
+struct OutsideViewer {
+    std::string command;
+    bool quickView = false;
+};
+
+// The command of the outside viewer for a name: its [Extensions] line wins, else the shell's
+// Quick View program registered for the extension, else the viewer of the settings; "none" leaves
+// the file to the internal viewer. A line's document part (from the blank before its "^") is not
+// part of the command. A command that names the Quick View program counts as it.
+OutsideViewer ChooseOutsideViewer(const std::string& name)
+{
     const std::string extension = ExtensionOf(name);
+    const std::string quickView = QuickViewCommand(extension);
+    OutsideViewer viewer{quickView.empty() ? ViewerProgram : quickView, !quickView.empty()};
     if (!extension.empty()) {
         char value[kMaxCommandLine + 1] = {};
         constexpr const char* kAbsent = "\x01";
         GetPrivateProfileString("Extensions", extension.c_str(), kAbsent, value, sizeof value, SettingsFilePath);
         if (std::strcmp(value, kAbsent) != 0)
-            command = value;
+            viewer = {value, false};
     }
-    if (strcasecmp(command.c_str(), "none") == 0)
-        return "none";
-    if (command.find('^') != 0)
-        command = ExtensionsValueProgram(command);
-    return command;
+    if (strcasecmp(viewer.command.c_str(), "none") == 0)
+        return {"none", false};
+    if (viewer.command.find('^') != 0)
+        viewer.command = ExtensionsValueProgram(viewer.command);
+    if (!viewer.quickView && !quickView.empty())
+        viewer.quickView = strcasecmp(FromLastBackslash(viewer.command), FromLastBackslash(quickView)) == 0;
+    return viewer;
 }
 
 // A command with the file put in: "%1" stands for it, else it comes last after a blank. The file
@@ -323,9 +370,18 @@ void WatchConnectionCopy(PanelSide side, const tfileitem& item, const std::strin
     }
 }
 
+// The shell's Quick View window for an entry placed as the viewer's own, once its program started.
+void PlaceQuickView(bool quickView, int startResult, const tfileitem& item)
+{
+    if (quickView && startResult > 32)
+        PlaceExternalViewer(ArchiveEntryName(item.Name, 0));
+}
+
 // The outside viewer (or editor) on one entry: a temporary copy for archive and connection files,
-// handed to the watch list with the started program.
-void StartOnEntry(HWND main, PanelSide side, const tfileitem& item, const std::string& command, bool editing)
+// handed to the watch list with the started program. quickView: the program is the shell's Quick
+// View, whose window is placed.
+void StartOnEntry(HWND main, PanelSide side, const tfileitem& item, const std::string& command, bool editing,
+                  bool quickView = false)
 {
     if (IsArchivePanel(side)) {
         const std::string copy = UnpackedCopy(side, item, true);
@@ -335,6 +391,7 @@ void StartOnEntry(HWND main, PanelSide side, const tfileitem& item, const std::s
         const std::string named = editing ? WithDotIfBare(copy) : copy;
         const CopyStamp before = StampCopy(copy);
         const int result = StartCommand(main, CommandWithFile(command, named), "", true, process);
+        PlaceQuickView(quickView, result, item);
         WatchArchiveCopy(result, process, copy, before, GetPanelFullPath(side), std::string(), item.Name);
         return;
     }
@@ -346,6 +403,7 @@ void StartOnEntry(HWND main, PanelSide side, const tfileitem& item, const std::s
         const std::string named = editing ? WithDotIfBare(copy) : copy;
         const CopyStamp before = StampCopy(copy);
         const int result = StartCommand(main, CommandWithFile(command, named), "", true, process);
+        PlaceQuickView(quickView, result, item);
         if (result > 32)
             WatchConnectionCopy(side, item, copy, before, process);
         else
@@ -355,7 +413,8 @@ void StartOnEntry(HWND main, PanelSide side, const tfileitem& item, const std::s
     const std::string folder = WithBackslash(GetPanelPath(side));
     HANDLE process = 0;
     const std::string name = editing ? WithDotIfBare(item.Name) : item.Name;
-    StartCommand(main, CommandWithFile(command, EntryFullName(folder, name)), folder, false, process);
+    PlaceQuickView(quickView, StartCommand(main, CommandWithFile(command, EntryFullName(folder, name)), folder, false, process),
+                   item);
 }
 
 // Shift+F4: a new file (or an existing one) of a name asked for, in the panel's folder.
@@ -417,17 +476,17 @@ void ViewFiles(HWND main, bool internalOnly, WORD modifiers)
         Tell(main, MB_ICONINFORMATION, 51);
         return;
     }
-    std::string command;
+    OutsideViewer viewer;
     if (!internal && chosen.size() == 1) {
-        command = OutsideViewerCommand(chosen[0]->Name);
-        internal = command == "none";
+        viewer = ChooseOutsideViewer(chosen[0]->Name);
+        internal = viewer.command == "none";
     }
     if (!internal && IsArchivePanel(side))
         FirstTimeZipStep(main);
     if (internal)
         ViewInternally(main, side, chosen, ignoreStartSettings);
     else
-        StartOnEntry(main, side, *chosen[0], command, false);
+        StartOnEntry(main, side, *chosen[0], viewer.command, false, viewer.quickView);
 }
 
 void EditFile(HWND main, WORD modifiers)
@@ -450,25 +509,76 @@ void EditFile(HWND main, WORD modifiers)
     StartOnEntry(main, side, item, EditorProgram, true);
 }
 
+namespace {
+
+// What FindWindowByClassTitle looks for, and the window it found.
+struct WindowSought {
+    const char* className;
+    std::string prefix;
+    bool anyTitle;
+    HWND found = 0;
+};
+
+BOOL MatchWindow(HWND window, LPARAM param)
+{
+    auto& sought = *reinterpret_cast<WindowSought*>(param);
+    char text[260] = {};
+    if (sought.className != nullptr) {
+        GetClassName(window, text, sizeof text);
+        if (strcasecmp(text, sought.className) != 0)
+            return TRUE;
+    }
+    if (!sought.anyTitle) {
+        GetWindowText(window, text, sizeof text);
+        if (strncasecmp(text, sought.prefix.c_str(), sought.prefix.size()) != 0)
+            return TRUE;
+    }
+    sought.found = window;
+    return FALSE;
+}
+
+}  // namespace
+
 HWND FindWindowByClassTitle(const char* className, const char* titlePrefix)
 {
-    // The platform names the first window of a class; other programs' windows are not listed.
-    const HWND window = FindWindow(className, nullptr);
-    if (window == 0 || titlePrefix == nullptr)
-        return window;
-    std::string prefix = titlePrefix;
+    WindowSought sought{className, titlePrefix != nullptr ? titlePrefix : "", titlePrefix == nullptr};
+    std::string& prefix = sought.prefix;
     if (prefix.size() >= 4 && strcasecmp(prefix.c_str() + prefix.size() - 4, ".EXE") == 0)
         prefix.resize(prefix.size() - 4);
-    char title[260] = {};
-    GetWindowText(window, title, sizeof title);
-    return strncasecmp(title, prefix.c_str(), prefix.size()) == 0 ? window : 0;
+    EnumWindows(&MatchWindow, reinterpret_cast<LPARAM>(&sought));
+    return sought.found;
 }
 
 namespace {
+
 int PlaceDepth = 0;
 bool PlaceAbort = false;
+
+// A place of [Lister] that was never stored reads as this.
+constexpr std::int32_t kPlaceNotStored = -32768;
+
+// The shell's Quick View window placed as the viewer's own window: maximised, or moved to the
+// stored rectangle when all four of its numbers are stored.
+void PlaceAsViewer(HWND window)
+{
+    if (ReadIniLong(kListerSection, "Maximized", 0, SettingsFilePath) == 1) {
+        ShowWindow(window, SW_SHOWMAXIMIZED);
+        return;
+    }
+    std::int32_t place[4];
+    const char* const keys[4] = {"x", "y", "dx", "dy"};
+    for (int i = 0; i < 4; ++i) {
+        place[i] = ReadIniLong(kListerSection, keys[i], kPlaceNotStored, SettingsFilePath);
+        if (place[i] == kPlaceNotStored)
+            return;
+    }
+    SetWindowPos(window, HWND_TOP, place[0], place[1], place[2], place[3], SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 }  // namespace
 
+// The wait for the window ends when it is found, after 30 s of the millisecond clock, or when a
+// nested call was refused (the user pressed F3 again twice while waiting).
 HWND PlaceExternalViewer(const std::string& fileName)
 {
     if (PlaceDepth >= 2) {
@@ -479,19 +589,17 @@ HWND PlaceExternalViewer(const std::string& fileName)
     const std::string name = PathNamePart(fileName);
     const DWORD start = GetTickCount();
     HWND found = 0;
-    while (found == 0 && !PlaceAbort) {
+    while (found == 0) {
         Application->ProcessMessages();
-        if (Application->Terminated())
+        if (Application->Terminated() || PlaceAbort)
             break;
         found = FindWindowByClassTitle("Fileviewer", name.c_str());
         const DWORD now = GetTickCount();
         if ((now > start ? now - start : start - now) > 30000)
             break;
     }
-    if (found != 0) {
-        if (ReadIniLong("Lister", "Maximized", 0, SettingsFilePath) == 1)
-            ShowWindow(found, SW_SHOWMAXIMIZED);
-    }
+    if (found != 0)
+        PlaceAsViewer(found);
     --PlaceDepth;
     if (PlaceDepth == 0)
         PlaceAbort = false;

@@ -16,12 +16,14 @@ void ViewFiles(HWND main, bool internalOnly, WORD modifiers);
 // F4; with Shift a new file, its name asked.
 void EditFile(HWND main, WORD modifiers);
 
-// The first top-level window whose class is className and whose title begins with titlePrefix
-// (both without regard to case; nullptr matches any; a prefix ending in ".EXE" is compared
-// without those four letters); 0 when none.
+// The first top-level window of this process, the one on top first, whose class is className and
+// whose title begins with titlePrefix (both without regard to case; nullptr matches any; a prefix
+// ending in ".EXE" is compared without those four letters); 0 when none.
 HWND FindWindowByClassTitle(const char* className, const char* titlePrefix);
-// Waits (up to 30 s, messages pumped) for the shell's quick viewer window showing fileName and
-// places it as the viewer's own window is placed; its handle, or 0.
+// Waits (up to 30 s of the millisecond clock, messages pumped) for the shell's Quick View window
+// showing fileName and places it as the viewer's own window is placed ([Lister] Maximized, else
+// x, y, dx, dy when all four are stored); its handle, or 0. A third call while two wait is refused
+// and ends the two waits as well.
 HWND PlaceExternalViewer(const std::string& fileName);
 
 // The program part of an [Extensions] value: the text before " ^" (or before a leading "^").

@@ -78,6 +78,12 @@ BOOL IsWindow(HWND hwnd);
 // case), first in this process, then in the other running copies of the program of this user.
 HWND FindWindow(LPCSTR className, LPCSTR title);
 
+// EnumWindows: hands each top-level window of this process to the callback, the one on top of the
+// z-order first (a window comes on top when it is made, brought to the top or activated), until
+// the callback answers FALSE. Other copies' windows are not listed (FindWindow reaches them).
+using WNDENUMPROC = BOOL (*)(HWND, LPARAM);
+BOOL EnumWindows(WNDENUMPROC callback, LPARAM lParam);
+
 int GetClassName(HWND hwnd, LPSTR buffer, int size);
 int GetWindowText(HWND hwnd, LPSTR buffer, int size);
 int GetWindowTextLength(HWND hwnd);

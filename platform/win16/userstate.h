@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <cstdint>
 #include <string>
 
 #include "platform/win16/messages.h"
@@ -28,6 +29,8 @@ struct WindowRecord {
     bool zoomed = false;
     bool enabled = true;
     HWND lastActivePopup = 0;
+    // The window's place in the z-order: the highest is on top.
+    std::uint64_t zOrder = 0;
 };
 
 // The record of a window of this process; nullptr for none (and for remote handles).

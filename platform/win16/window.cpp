@@ -27,6 +27,7 @@ struct Table {
     std::vector<std::string> classNames;
     HWND nextHandle = 1;
     HWND active = 0;
+    std::uint64_t topZOrder = 0;
 };
 
 Table& TheTable()
@@ -74,6 +75,18 @@ int CopyText(const std::string& text, LPSTR buffer, int size)
     return n;
 }
 
+// A window that is no child: the desktop is its parent (an owned popup is top-level too).
+bool IsTopLevel(const WindowRecord& r)
+{
+    return r.parent == 0 || (r.style & WS_CHILD) == 0;
+}
+
+// Puts a window on top of the z-order.
+void RaiseInZOrder(WindowRecord& r)
+{
+    r.zOrder = ++TheTable().topZOrder;
+}
+
 }  // namespace
 
 WindowRecord* FindRecord(HWND hwnd)
@@ -101,7 +114,7 @@ LRESULT CallProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 HWND FindLocalWindow(const char* className, const char* title)
 {
     for (auto& [hwnd, r] : TheTable().windows) {
-        if (r.parent != 0 && (r.style & WS_CHILD) != 0)
+        if (!IsTopLevel(r))
             continue;
         if (className != nullptr && !SameText(className, r.className))
             continue;
@@ -125,6 +138,7 @@ HWND MakeWindow(WindowRecord record, LPVOID param)
 {
     const HWND hwnd = kvwin::detail::NewHandle();
     const bool visible = (record.style & WS_VISIBLE) != 0;
+    kvwin::detail::RaiseInZOrder(record);
     TheTable().windows.emplace(hwnd, std::move(record));
     if (kvwin::detail::CallProcedure(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(param)) == -1) {
         DestroyWindow(hwnd);
@@ -252,6 +266,22 @@ HWND FindWindow(LPCSTR className, LPCSTR title)
 {
     const HWND local = kvwin::detail::FindLocalWindow(className, title);
     return local != 0 ? local : kvwin::ipc::FindRemoteWindow(className, title);
+}
+
+BOOL EnumWindows(WNDENUMPROC callback, LPARAM lParam)
+{
+    if (callback == nullptr)
+        return FALSE;
+    std::vector<std::pair<std::uint64_t, HWND>> order;
+    for (auto& [h, r] : TheTable().windows)
+        if (kvwin::detail::IsTopLevel(r))
+            order.emplace_back(r.zOrder, h);
+    std::sort(order.rbegin(), order.rend());
+    // The callback may destroy windows: one that has gone meanwhile is not handed out.
+    for (const auto& [z, h] : order)
+        if (FindRecord(h) != nullptr && !callback(h, lParam))
+            break;
+    return TRUE;
 }
 
 int GetClassName(HWND hwnd, LPSTR buffer, int size)
@@ -500,6 +530,7 @@ BOOL SetForegroundWindow(HWND hwnd)
         r->widget->raise();
         r->widget->activateWindow();
     }
+    kvwin::detail::RaiseInZOrder(*r);
     TheTable().active = hwnd;
     return TRUE;
 }
@@ -601,6 +632,8 @@ void SetActiveHandle(HWND hwnd)
 {
     auto& t = TheTable();
     t.active = hwnd;
+    if (WindowRecord* r = FindRecord(hwnd))
+        detail::RaiseInZOrder(*r);
     // The owner chain remembers its popup, for GetLastActivePopup.
     for (HWND p = GetParent(hwnd); p != 0; p = GetParent(p))
         if (WindowRecord* r = FindRecord(p))

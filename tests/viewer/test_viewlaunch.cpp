@@ -5,10 +5,13 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QMenu>
+#include <QTimer>
+#include <QWidget>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,9 +20,12 @@
 #include "foundation/langunit.h"
 #include "foundation/settings.h"
 #include "foundation/startconfig.h"
+#include "foundation/startup.h"
 #include "panels/dropactions.h"
 #include "platform/host/hostpath.h"
 #include "platform/win16/profile.h"
+#include "platform/win16/registry.h"
+#include "platform/win16/ticks.h"
 #include "platform/win16/user.h"
 #include "remote/ftpproto.h"
 #include "remote/ftpsession.h"
@@ -32,6 +38,27 @@
 namespace {
 
 using realform::Stroke;
+
+// Where a window of the shell's Quick View program stands before the program places it.
+const QRect kAside(10, 10, 100, 80);
+
+// A window of the shell's Quick View program showing a file, as it stands on the desktop.
+struct QuickViewWindow {
+    explicit QuickViewWindow(const std::string& title)
+    {
+        widget.setAttribute(Qt::WA_ShowWithoutActivating);
+        widget.setGeometry(kAside);
+        handle = kvwin::CreateHandle("Fileviewer", title.c_str(),
+                                     [](HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProc(h, m, w, l); }, 0,
+                                     &widget);
+        widget.show();
+    }
+    ~QuickViewWindow() { DestroyWindow(handle); }
+    QuickViewWindow(const QuickViewWindow&) = delete;
+    QuickViewWindow& operator=(const QuickViewWindow&) = delete;
+    QWidget widget;
+    HWND handle = 0;
+};
 
 class ViewLaunch : public RealFormTest {
 protected:
@@ -71,11 +98,12 @@ protected:
         WritePrivateProfileString(section, key, value, SettingsFilePath);
     }
     // A program that writes each of its arguments on a line of bin/<name>.out; the file appears
-    // whole (renamed into place), so a reader never sees it half written.
+    // whole (renamed into place from a file of its own run), so a reader never sees it half
+    // written, even while another run of it writes.
     void MakeRecorder(const std::string& name)
     {
-        Write("bin/" + name, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.part\" && "
-                             "mv \"$0.part\" \"$0.out\"\n");
+        Write("bin/" + name, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.$$.part\" && "
+                             "mv \"$0.$$.part\" \"$0.out\"\n");
         std::filesystem::permissions(Host("bin/" + name), std::filesystem::perms::owner_all);
     }
     // The arguments the recorder got, once it has run; its record is taken away for the next run.
@@ -94,6 +122,34 @@ protected:
             at = end == std::string::npos ? text.size() : end + 1;
         }
         return lines;
+    }
+    // The shell's Quick View program c:\\bin\\qv, registered for the extension key given (".txt";
+    // nullptr: for none).
+    void RegisterQuickView(const char* extensionKey)
+    {
+        ASSERT_EQ(RegSetValue(HKEY_CLASSES_ROOT, "QuickView\\shell\\open\\command", REG_SZ, "c:\\bin\\qv", 0),
+                  ERROR_SUCCESS);
+        for (const char* old : {".txt", ".TXT", ".doc"})
+            (void)RegDeleteKey(HKEY_CLASSES_ROOT, (std::string("QuickView\\") + old).c_str());
+        HKEY key = 0;
+        if (extensionKey != nullptr) {
+            ASSERT_EQ(RegCreateKey(HKEY_CLASSES_ROOT, (std::string("QuickView\\") + extensionKey).c_str(), &key),
+                      ERROR_SUCCESS);
+            RegCloseKey(key);
+        }
+    }
+    // The Windows version the platform plays (platform.ini [Windows] Version), taken in as the
+    // program does at its start.
+    void PlayWindows(const std::string& version)
+    {
+        const std::string ini = world.root + "/config/korvane/platform.ini";
+        std::ifstream in(ini);
+        std::string text(std::istreambuf_iterator<char>(in), {});
+        const size_t at = text.find("Version=");
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, text.find('\n', at) - at, "Version=" + version);
+        std::ofstream(ini) << text;
+        InitWindowsVersionFlags();
     }
     std::string LeftFolder() const { return PanelPath(LeftPanel) + (PanelPath(LeftPanel).back() == '\\' ? "" : "\\"); }
     void Zip(const std::string& archive, const std::string& folder, const std::vector<std::string>& members)
@@ -541,27 +597,132 @@ TEST_F(ViewLaunch, AServersFileChangedInTheEditorGoesBackToTheServer)
     EXPECT_TRUE(TempCopies().empty()) << "the uploaded copy is deleted";
 }
 
+// Viewertype 2 with the shell's Quick View program registered (Windows 95 and later): F3 starts it
+// on a file of an extension it is registered for and places its window as the viewer's own
+// (maximised, or moved to the stored x, y, dx, dy when all four are there). An [Extensions] line
+// wins and is no Quick View, unless it names the same program; no subkey for the extension or
+// Windows 3.1 gives the viewer of the settings. A Quick View window that never comes is given up
+// after 30 s of the clock and nothing is moved.
+TEST_F(ViewLaunch, TheShellsQuickViewIsStartedAndItsWindowPlaced)
+{
+    Write("left/a.txt", "a");
+    Write("left/b.txt", "b");
+    MakeRecorder("qv");
+    MakeRecorder("other/qv");
+    Configure("Configuration", "Viewertype", "2");
+    Configure("Configuration", "Viewer", "c:\\bin\\rec");
+    for (const auto& [key, value] : {std::pair{"x", "40"}, {"y", "30"}, {"dx", "300"}})
+        Configure("Lister", key, value);
+    struct Row {
+        const char* windows;        // platform.ini [Windows] Version
+        const char* registeredFor;  // the QuickView key's subkey; nullptr: none
+        const char* extensions;     // [Extensions] txt; nullptr: none
+        const char* maximized;      // [Lister] Maximized
+        const char* dy;             // [Lister] dy; nullptr: not stored
+        const char* file;
+        const char* program;        // the recorder that runs
+        const char* placed;         // "moved", "maximised" or "" (left where it stood)
+    };
+    const std::vector<Row> rows = {
+        {"NT 4.0", ".txt", nullptr, "0", "200", "a.txt", "qv", "moved"},
+        {"95", ".TXT", nullptr, "1", "200", "a.txt", "qv", "maximised"},
+        {"NT 4.0", ".txt", nullptr, "0", nullptr, "a.txt", "qv", ""},
+        {"NT 4.0", ".doc", nullptr, "0", "200", "a.txt", "rec", ""},
+        {"NT 4.0", nullptr, nullptr, "0", "200", "a.txt", "rec", ""},
+        {"3.1", ".txt", nullptr, "0", "200", "a.txt", "rec", ""},
+        {"NT 4.0", ".txt", "c:\\bin\\rec2", "0", "200", "a.txt", "rec2", ""},
+        {"NT 4.0", ".txt", "c:\\bin\\other\\QV", "0", "200", "a.txt", "other/qv", "moved"},
+        {"NT 4.0", ".txt", nullptr, "0", "200", "b.txt", "qv", ""},
+    };
+    StartWithViewer();
+    QuickViewWindow window("a.txt - Quick View");
+    // The clock runs on while the program waits, so that a wait for a window that never comes
+    // ends at once.
+    QTimer clock;
+    QObject::connect(&clock, &QTimer::timeout, [] { AdvanceTickCount(10000); });
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.windows) + " / " + (row.registeredFor ? row.registeredFor : "-") + " / " +
+                     (row.extensions ? row.extensions : "-") + " / " + row.file);
+        ASSERT_NO_FATAL_FAILURE(PlayWindows(row.windows));
+        ASSERT_NO_FATAL_FAILURE(RegisterQuickView(row.registeredFor));
+        Configure("Extensions", "txt", row.extensions);
+        Configure("Lister", "Maximized", row.maximized);
+        Configure("Lister", "dy", row.dy);
+        ShowWindow(window.handle, SW_SHOWNORMAL);
+        window.widget.setGeometry(kAside);
+        CursorTo(row.file);
+        clock.start(1);
+        Press(Qt::Key_F3);
+        clock.stop();
+        EXPECT_EQ(Recorded(row.program), std::vector<std::string>{Host(std::string("left/") + row.file)});
+        EXPECT_EQ(IsZoomed(window.handle) != FALSE, std::string(row.placed) == "maximised");
+        if (std::string(row.placed) == "moved") {
+            EXPECT_EQ(QRect(window.widget.pos(), window.widget.size()), QRect(40, 30, 300, 200)) << "its frame moved";
+        } else if (std::string(row.placed).empty()) {
+            EXPECT_EQ(window.widget.geometry(), kAside);
+        }
+    }
+    PlayWindows("NT 4.0");
+}
+
+// F3 pressed twice more while the first F3 waits for the Quick View window: the third wait is
+// refused, and that ends the two waits before it too; a window that shows up after is left alone.
+TEST_F(ViewLaunch, AThirdWaitForTheQuickViewWindowEndsThemAll)
+{
+    Write("left/a.txt", "a");
+    MakeRecorder("qv");
+    Configure("Configuration", "Viewertype", "2");
+    for (const auto& [key, value] : {std::pair{"x", "40"}, {"y", "30"}, {"dx", "300"}, {"dy", "200"}})
+        Configure("Lister", key, value);
+    ASSERT_NO_FATAL_FAILURE(RegisterQuickView(".txt"));
+    StartWithViewer();
+    CursorTo("a.txt");
+    std::optional<QuickViewWindow> window;
+    int presses = 1;
+    std::function<void()> pressAgain = [&] {
+        // Before the third F3: the window comes, which a third wait would place.
+        if (++presses == 3)
+            QTimer::singleShot(0, [&] { window.emplace("a.txt - Quick View"); });
+        else
+            QTimer::singleShot(0, pressAgain);
+        Press(Qt::Key_F3);
+    };
+    QTimer::singleShot(0, pressAgain);
+    Press(Qt::Key_F3);
+    EXPECT_EQ(presses, 3);
+    EXPECT_EQ(Recorded("qv"), std::vector<std::string>{Host("left/a.txt")});
+    ASSERT_TRUE(window.has_value()) << "the window came while the program waited";
+    EXPECT_EQ(window->widget.geometry(), kAside) << "no wait placed it";
+}
+
 // A window is found by its class and the start of its title, both without regard to case; a
-// title given with ".EXE" is compared without it.
+// title given with ".EXE" is compared without it; no class or no title matches any. Of the
+// windows that match, the one on top.
 TEST_F(ViewLaunch, AWindowIsFoundByClassAndTitlePrefix)
 {
-    const HWND window = kvwin::CreateHandle("KvQuickLook", "Readme.txt - Quick Look",
-                                            [](HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProc(h, m, w, l); });
+    auto proc = [](HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProc(h, m, w, l); };
+    const HWND notes = kvwin::CreateHandle("KvQuickLook", "Notes.txt - Quick Look", proc);
+    const HWND readme = kvwin::CreateHandle("KvQuickLook", "Readme.txt - Quick Look", proc);
+    const HWND other = kvwin::CreateHandle("KvOther", "Readme.doc", proc);
     struct Row {
         const char* className;
         const char* prefix;
         HWND found;
     };
     const Row rows[] = {
-        {"KvQuickLook", "README.TXT", window}, {"KvQuickLook", "readme.exe", window},
-        {"KvQuickLook", nullptr, window},      {"KvQuickLook", "other", 0},
+        {"KvQuickLook", "README.TXT", readme}, {"KvQuickLook", "readme.exe", readme},
+        {"kvquicklook", "Notes", notes},       {"KvQuickLook", nullptr, readme},
+        {nullptr, "readme", other},            {"KvQuickLook", "other", 0},
         {"KvNoSuchClass", "Readme", 0},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(std::string(row.className) + " " + (row.prefix ? row.prefix : "-"));
+        SCOPED_TRACE(std::string(row.className ? row.className : "-") + " " + (row.prefix ? row.prefix : "-"));
         EXPECT_EQ(FindWindowByClassTitle(row.className, row.prefix), row.found);
     }
-    DestroyWindow(window);
+    BringWindowToTop(notes);
+    EXPECT_EQ(FindWindowByClassTitle("KvQuickLook", nullptr), notes) << "the one on top";
+    for (HWND h : {notes, readme, other})
+        DestroyWindow(h);
 }
 
 }  // namespace

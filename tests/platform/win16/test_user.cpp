@@ -92,6 +92,43 @@ TEST(Windows, RegisteredClassAndCreation)
     EXPECT_TRUE(UnregisterClass("TKvClass", 0));
 }
 
+// EnumWindows lists the top-level windows, the one on top first: a window comes on top when it
+// is made or brought to the top; children are not listed; a FALSE answer stops the list.
+TEST(Windows, EnumWindowsGoesDownTheZOrder)
+{
+    auto proc = [](HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProc(h, m, w, l); };
+    const HWND a = kvwin::CreateHandle("KvZ", "a", proc);
+    const HWND b = kvwin::CreateHandle("KvZ", "b", proc);
+    const HWND child = kvwin::CreateHandle("KvZ", "child", proc, a);
+    const HWND c = kvwin::CreateHandle("KvZ", "c", proc);
+    struct Seen {
+        std::vector<HWND> windows;
+        size_t stopAfter = SIZE_MAX;
+    };
+    auto listed = [&](size_t stopAfter) {
+        Seen seen;
+        seen.stopAfter = stopAfter;
+        EnumWindows(
+            [](HWND h, LPARAM l) -> BOOL {
+                auto* s = reinterpret_cast<Seen*>(l);
+                s->windows.push_back(h);
+                return s->windows.size() < s->stopAfter ? TRUE : FALSE;
+            },
+            reinterpret_cast<LPARAM>(&seen));
+        std::vector<HWND> ours;
+        for (HWND h : seen.windows)
+            if (h == a || h == b || h == c || h == child)
+                ours.push_back(h);
+        return ours;
+    };
+    EXPECT_EQ(listed(SIZE_MAX), (std::vector<HWND>{c, b, a}));
+    BringWindowToTop(a);
+    EXPECT_EQ(listed(SIZE_MAX), (std::vector<HWND>{a, c, b}));
+    EXPECT_EQ(listed(1), (std::vector<HWND>{a})) << "FALSE stops the list";
+    for (HWND h : {a, b, c})
+        DestroyWindow(h);
+}
+
 TEST(Windows, ShowStatesFollowTheWidget)
 {
     App();
