@@ -55,6 +55,8 @@ void Help2Click()
 }
 
 
+// The letters the Options menu shows for the fonts (A, S, V) and for fitting a picture (F) are
+// keys of the viewer window as well as of the quick view, which has no menu.
 constexpr TKeyRow kKeyRows[] = {
     {VK_F(2), Mods::any, KeyAction::reread, 0},
     {VK_F(3), Mods::any, KeyAction::findNext, 0},
@@ -76,16 +78,16 @@ constexpr TKeyRow kKeyRows[] = {
     {VK_ESCAPE, Mods::none, KeyAction::close, 1},
     {VK_INSERT, Mods::ctrlNoShift, KeyAction::copy, 0},
     {'C', Mods::ctrlNoShift, KeyAction::copy, 0},
-    {'A', Mods::none, KeyAction::quickAnsi, 2},
-    {'S', Mods::none, KeyAction::quickAscii, 2},
-    {'V', Mods::none, KeyAction::quickVariable, 2},
+    {'A', Mods::none, KeyAction::quickAnsi, 0},
+    {'S', Mods::none, KeyAction::quickAscii, 0},
+    {'V', Mods::none, KeyAction::quickVariable, 0},
     {'N', Mods::none, KeyAction::quickNext, 2},
     {'P', Mods::none, KeyAction::quickPrevious, 2},
     {'N', Mods::none, KeyAction::next, 1},
     {'P', Mods::none, KeyAction::previous, 1},
     {VK_BACK, Mods::none, KeyAction::previous, 0},
     {'W', Mods::none, KeyAction::wrap, 0},
-    {'F', Mods::none, KeyAction::fitImage, 2},
+    {'F', Mods::none, KeyAction::fitImage, 0},
     {'A', Mods::ctrl, KeyAction::selectAll, 0},
     {'V', Mods::ctrl, KeyAction::videoFullScreen, 1},
     {'P', Mods::ctrl, KeyAction::print, 1},

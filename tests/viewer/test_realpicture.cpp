@@ -367,8 +367,8 @@ TEST_F(RealPicture, ThePictureItemAndKeyShowTheFileAsAPicture)
 }
 
 // Fit image to window: a 100 x 50 picture in a 400 x 400 window is drawn 400 x 200, from the
-// setting and by the Options item; the item again gives the natural size. Outside picture mode the
-// item changes nothing.
+// setting and by the Options item; the item again gives the natural size, and so does its key F.
+// Outside picture mode the item changes nothing.
 TEST_F(RealPicture, FitImageToWindowScalesThePicture)
 {
     WritePicture("left/small.bmp", 100, 50, QColor(0, 128, 255));
@@ -396,6 +396,8 @@ TEST_F(RealPicture, FitImageToWindowScalesThePicture)
 
     ChooseOptionsItem("Fit image to window");
     EXPECT_EQ(v->picture.drawnWidth, 400);
+    Key(Qt::Key_F);
+    EXPECT_EQ(v->picture.drawnWidth, 100) << "the item's key F";
     Key(Qt::Key_Escape);
 
     v = ViewWithF3("c.txt");

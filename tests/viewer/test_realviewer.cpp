@@ -335,6 +335,29 @@ TEST_F(RealViewer, DigitKeysSwitchTheModeAndWWrapsALongLine)
     ASSERT_TRUE(WaitFor([v] { return !v->paintedLines.empty() && v->paintedLines[0].rfind("ABxx", 0) == 0; }));
 }
 
+// The letters the Options menu shows for the fonts pick them in a viewer window.
+TEST_F(RealViewer, TheFontLettersPickTheFontInAViewerWindow)
+{
+    Write("left/f.txt", "font\r\n");
+    Start();
+    Open("c:\\left", "f.txt");
+    TLister* v = FrontViewer();
+    ASSERT_NE(v, nullptr);
+    struct Case {
+        Qt::Key key;
+        int kind;
+        const char* item;
+    };
+    for (const Case& c : {Case{Qt::Key_S, kvviewer::kFontAscii, "OptionsASCII"},
+                          Case{Qt::Key_V, kvviewer::kFontVariable, "OptionsVariable"},
+                          Case{Qt::Key_A, kvviewer::kFontAnsi, "OptionsANSI"}}) {
+        SCOPED_TRACE(c.item);
+        Key(c.key);
+        EXPECT_EQ(v->file.fontKind, c.kind);
+        EXPECT_TRUE(v->Form()->Item(c.item)->Checked);
+    }
+}
+
 // The window's scroll bar moves the view, shows where it is (0..1000) and hides when all fits.
 TEST_F(RealViewer, TheScrollBarMovesTheViewAndFollowsIt)
 {
