@@ -679,6 +679,38 @@ int TLister::CellX(const std::u32string& cells, int count) const
     return size.cx;
 }
 
+CellWidthFn TLister::CellWidths() const
+{
+    return [this](std::u32string_view cells) { return CellX(std::u32string(cells), static_cast<int>(cells.size())); };
+}
+
+// A hex row with the variable font goes in its pieces, so that its columns line up from row to row;
+// every other line in one piece.
+void TLister::DrawLine(HDC dc, int x0, int y, const std::u32string& cells) const
+{
+    const auto draw = [dc, y](int x, std::u32string_view part) {
+        const std::string utf8 = kvhost::Utf8OfCodePoints(part);
+        TextOut(dc, x, y, utf8.c_str(), static_cast<int>(utf8.size()));
+    };
+    if (file.mode != kModeHex || file.fontKind != kFontVariable) {
+        draw(x0, cells);
+        return;
+    }
+    int textX = 0;
+    for (const CellPiece& p : HexRowPieces(file.offsetDigits, CellWidths(), textX))
+        draw(x0 + p.x, std::u32string_view(cells).substr(static_cast<size_t>(p.first), static_cast<size_t>(p.count)));
+}
+
+// The x of cell `first` of a line from its left edge; in a hex row with the variable font counted
+// from where the pieces put the character column.
+int TLister::OverlayX(const std::u32string& cells, int first) const
+{
+    if (file.mode != kModeHex || file.fontKind != kFontVariable)
+        return CellX(cells, first);
+    const int column = file.offsetDigits + kHexCharColumn;
+    return HexTextX(file, layout, cells, CellWidths()) + CellX(cells.substr(static_cast<size_t>(column)), first - column);
+}
+
 void TLister::Paint()
 {
     if (printing)
@@ -718,11 +750,10 @@ void TLister::Paint()
             break;
         const ViewerLineCells cells = LineCellsAt(file, layout, pos);
         const int y = line * layout.lineHeight;
-        const std::string utf8 = kvhost::Utf8OfCodePoints(cells.cells);
-        paintedLines.push_back(utf8);
+        paintedLines.push_back(kvhost::Utf8OfCodePoints(cells.cells));
         SetTextColor(dc, text);
         SetBkColor(dc, back);
-        TextOut(dc, x0, y, utf8.c_str(), static_cast<int>(utf8.size()));
+        DrawLine(dc, x0, y, cells.cells);
         auto overlay = [&](std::int64_t from, std::int64_t to, DWORD fore = 0, DWORD background = 0,
                            bool selected = true) {
             const CellRange r = CellsOfRange(file, cells, from, to);
@@ -732,7 +763,7 @@ void TLister::Paint()
                                                                                     static_cast<size_t>(r.count)));
             SetTextColor(dc, selected ? selText : fore);
             SetBkColor(dc, selected ? selBack : background);
-            TextOut(dc, x0 + CellX(cells.cells, r.first), y, part.c_str(), static_cast<int>(part.size()));
+            TextOut(dc, x0 + OverlayX(cells.cells, r.first), y, part.c_str(), static_cast<int>(part.size()));
         };
         for (std::size_t i = FirstLinkAtOrAfter(links, pos); i < links.size(); ++i) {
             std::int64_t partStart = 0, partLength = 0;
@@ -878,10 +909,7 @@ void TLister::KeyPress(char32_t& key)
 std::int64_t TLister::PointPos(int x, int y, PointKind kind)
 {
     const int line = y < 0 ? 0 : y / std::max(1, layout.lineHeight);
-    const auto width = [this](std::u32string_view cells) {
-        return CellX(std::u32string(cells), static_cast<int>(cells.size()));
-    };
-    return TextPosAt(file, layout, top, line, x, kind, width);
+    return TextPosAt(file, layout, top, line, x, kind, CellWidths());
 }
 
 void TLister::MouseDown(TMouseButton button, TShiftState shift, int x, int y)

@@ -126,6 +126,9 @@ private:
     void SearchMessage(WORD textNumber);
     std::int64_t PointPos(int x, int y, kvviewer::PointKind kind);
     int CellX(const std::u32string& cells, int count) const;
+    kvviewer::CellWidthFn CellWidths() const;
+    void DrawLine(HDC dc, int x0, int y, const std::u32string& cells) const;
+    int OverlayX(const std::u32string& cells, int first) const;
     void UpdatePercentItem();
     void SetLineWidth();
     int ByteBefore(std::int64_t position);

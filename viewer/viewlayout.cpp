@@ -527,6 +527,18 @@ std::vector<CellPiece> HexRowPieces(int offsetDigits, const CellWidthFn& width, 
     return pieces;
 }
 
+int HexTextX(const TViewerFile& v, const ViewerLayout& l, std::u32string_view row, const CellWidthFn& width)
+{
+    const int column = v.offsetDigits + kHexCharColumn;
+    if (!width)
+        return column * l.charWidth;
+    if (v.fontKind != kFontVariable)
+        return width(row.substr(0, std::size_t(column)));
+    int textX = 0;
+    HexRowPieces(v.offsetDigits, width, textX);
+    return textX;
+}
+
 ViewerLineCells LineCellsAt(TViewerFile& v, const ViewerLayout& l, std::int64_t position)
 {
     ViewerLineCells out;
@@ -593,12 +605,12 @@ std::int64_t TextPosAt(TViewerFile& v, const ViewerLayout& l, std::int64_t top, 
     }
     ViewerLineCells cells = LineCellsAt(v, l, q);
     const int x0 = (1 - l.horzScroll) * l.charWidth;
-    if (v.mode == kModeHex) {
-        // Only the character column counts: x relative to it, measured from x0.
-        const int column = v.offsetDigits + kHexCharColumn;
-        x = l.hexTextX < 0 || v.fontKind != kFontVariable ? x - column * l.charWidth : x + x0 - l.hexTextX;
-        cells.cells.erase(0, std::size_t(column));
-        cells.cellPos.erase(cells.cellPos.begin(), cells.cellPos.begin() + column);
+    const auto column = std::size_t(v.offsetDigits + kHexCharColumn);
+    if (v.mode == kModeHex && cells.cells.size() >= column) {
+        // Only the character column counts: x relative to where it is drawn, measured from x0.
+        x -= HexTextX(v, l, cells.cells, width);
+        cells.cells.erase(0, column);
+        cells.cellPos.erase(cells.cellPos.begin(), cells.cellPos.begin() + std::ptrdiff_t(column));
     }
     const auto measure = [&](std::size_t n) {
         const std::u32string_view run(cells.cells.data(), n);

@@ -58,7 +58,6 @@ struct ViewerLayout {
     int clientWidth = 0;            // client width in pixels
     int horzScrollBarHeight = 0;    // taken off the screen height for the last page
     int horzScroll = 0;             // first visible column
-    int hexTextX = -1;              // client x of a hex row's character column, variable font only
     // Line starts of the last page counted back from the end (lines + 1 entries); empty = none.
     std::vector<std::int64_t> lastPage;
 };
@@ -141,9 +140,12 @@ struct CellPiece {
 // Where the pieces of a hex row (HexRowCells) go with the variable font, so that its columns line
 // up from row to row: the offset and ":", each byte's two digits at a column as wide as the widest
 // digits, the "|" separator, the "| " before the characters and the characters themselves, whose
-// x is left in textX (the row's x plus it is ViewerLayout::hexTextX). With a fixed font every
-// piece lands on its cell.
+// x is left in textX. With a fixed font every piece lands on its cell.
 std::vector<CellPiece> HexRowPieces(int offsetDigits, const CellWidthFn& width, int& textX);
+// The x of a hex row's character column from the row's left edge, where the painter draws it: with
+// the variable font where HexRowPieces puts it, with the other fonts (the row drawn in one piece)
+// behind the width of the row's cells before it; without a width, those cells x the char width.
+int HexTextX(const TViewerFile& v, const ViewerLayout& l, std::u32string_view row, const CellWidthFn& width);
 
 // A hex row of up to 16 bytes at `position`: the offset in `offsetDigits` upper-case digits
 // (the high 32 bits' last digits first when above 8), ": ", 16 cells of two digits and a blank
