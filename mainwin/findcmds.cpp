@@ -188,62 +188,81 @@ bool FetchCompareCopy(HWND window, PanelSide side, const tfileitem& item, std::s
     return true;
 }
 
+// The other panel's file of the given name for the compare, with its entry (null when the panel
+// does not list it); an empty text when the panel holds no such file.
+std::string OtherPanelCompareFile(PanelSide other, const tfilecollection& list, const std::string& name,
+                                  const tfileitem*& item)
+{
+    const int found = list.FindName(-1, name.c_str());
+    item = found >= 0 ? list.At(found) : nullptr;
+    // The network root lists machines beside a few files and cannot be asked about a name: only
+    // its own list tells whether the name is a file there.
+    if (TargetIsNetworkRoot())
+        return item != nullptr && !item->IsDirectory() ? PanelEntryFullName(other, name) : std::string();
+    // A server is asked in its own spelling of the name.
+    if (TargetIsRemote())
+        return item != nullptr ? PanelEntryFullName(other, item->Name) : std::string();
+    const std::string full = PanelEntryFullName(other, name);
+    if (IsArchivePanel(other))
+        return full;
+    return FsPathKind(full.c_str()) == 1 ? full : std::string();
+}
+
 }  // namespace
 
-void CompareByContentCommand(HWND window)
+TCompareFiles ChooseCompareFiles()
 {
+    TCompareFiles c;
     const tfilecollection* active = PanelFileList(ActivePanel);
     if (active == nullptr)
-        return;
-    const PanelSide other = ActivePanel == LeftPanel ? RightPanel : LeftPanel;
+        return c;
+    const PanelSide other = OtherSide(ActivePanel);
     int selected[2] = {-1, -1};
     const int count = PanelListSelItems(ActivePanel, 2, selected);
     const int firstIndex = count > 0 ? selected[0] : GetCursorIndex(ActivePanel);
-    const tfileitem* firstItem = firstIndex >= 0 && firstIndex < active->Count() ? active->At(firstIndex) : nullptr;
-    std::string first = firstItem ? PanelEntryFullName(ActivePanel, firstItem->Name) : "";
-    std::string second;
-    const tfileitem* secondItem = nullptr;
-    PanelSide firstSide = ActivePanel, secondSide = ActivePanel;
+    c.firstItem = firstIndex >= 0 && firstIndex < active->Count() ? active->At(firstIndex) : nullptr;
+    c.first = c.firstItem ? PanelEntryFullName(ActivePanel, c.firstItem->Name) : "";
+    c.firstSide = c.secondSide = ActivePanel;
     if (count >= 2 && selected[1] < active->Count()) {
-        secondItem = active->At(selected[1]);
-        second = PanelEntryFullName(ActivePanel, secondItem->Name);
-    } else if (const tfilecollection* otherList = PanelFileList(other); otherList != nullptr && firstItem != nullptr) {
+        c.secondItem = active->At(selected[1]);
+        c.second = PanelEntryFullName(ActivePanel, c.secondItem->Name);
+    } else if (const tfilecollection* otherList = PanelFileList(other); otherList != nullptr && c.firstItem != nullptr) {
         int otherSelected = -1;
-        std::string name = firstItem->Name.substr(firstItem->Name.find_last_of('\\') + 1);
+        std::string name = c.firstItem->Name.substr(c.firstItem->Name.find_last_of('\\') + 1);
         if (PanelListSelItems(other, 1, &otherSelected) == 1 && otherSelected < otherList->Count())
             name = otherList->At(otherSelected)->Name;
-        const int found = otherList->FindName(-1, name.c_str());
-        secondItem = found >= 0 ? otherList->At(found) : nullptr;
-        secondSide = other;
-        second = PanelEntryFullName(other, name);
-        if (!IsArchivePanel(other) && !PanelIsRemote(other) && FsPathKind(second.c_str()) != 1)
-            second.clear();
+        c.second = OtherPanelCompareFile(other, *otherList, name, c.secondItem);
+        c.secondSide = other;
         if (ActivePanel == RightPanel) {
-            std::swap(first, second);
-            std::swap(firstItem, secondItem);
-            std::swap(firstSide, secondSide);
+            std::swap(c.first, c.second);
+            std::swap(c.firstItem, c.secondItem);
+            std::swap(c.firstSide, c.secondSide);
         }
     }
-    for (std::string* file : {&first, &second}) {
+    for (std::string* file : {&c.first, &c.second}) {
         const size_t cut = file->find_last_of("\\/");
         if (cut != std::string::npos && file->substr(cut + 1) == "..")
             file->clear();
     }
+    return c;
+}
+
+void CompareByContentCommand(HWND window)
+{
+    if (PanelFileList(ActivePanel) == nullptr)
+        return;
+    TCompareFiles c = ChooseCompareFiles();
     // Members of an archive and files of a connection are compared as temporary copies, which
     // the compare deletes.
     int flags = 0;
-    const tfileitem* items[2] = {firstItem, secondItem};
-    std::string* files[2] = {&first, &second};
-    const PanelSide sides[2] = {firstSide, secondSide};
+    const tfileitem* items[2] = {c.firstItem, c.secondItem};
+    std::string* files[2] = {&c.first, &c.second};
+    const PanelSide sides[2] = {c.firstSide, c.secondSide};
     for (int k = 0; k < 2; ++k) {
         const bool archive = IsArchivePanel(sides[k]);
         const bool remote = !archive && PanelIsRemote(sides[k]);
         if (files[k]->empty() || (!archive && !remote))
             continue;
-        if (remote && items[k] == nullptr) {
-            files[k]->clear();  // not on the server: the compare reports the file as not found
-            continue;
-        }
         const bool prepared = items[k] != nullptr && (archive ? UnpackCompareCopy(*items[k], *files[k], k == 1)
                                                               : FetchCompareCopy(window, sides[k], *items[k], *files[k], k == 1));
         if (!prepared) {
@@ -255,7 +274,7 @@ void CompareByContentCommand(HWND window)
         }
         flags |= 1 << k;
     }
-    QuickCompareFiles(window, first, second, flags);
+    QuickCompareFiles(window, c.first, c.second, flags);
 }
 
 // ---- the rows ----

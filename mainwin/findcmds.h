@@ -12,6 +12,16 @@ void FindFilesCommand(HWND window, bool useCursor, LONG start);
 void ShowSearchResultList(PanelSide side, tfilecollection* list, bool kind2);
 void GoToFoundFile(const std::string& text);
 void CompareByContentCommand(HWND window);
+// The two files compare by content takes, before members of archives and files of servers are
+// copied: their full names (empty for no such file), entries and sides, the first always of the
+// left panel.
+struct TCompareFiles {
+    std::string first, second;
+    const tfileitem* firstItem = nullptr;
+    const tfileitem* secondItem = nullptr;
+    PanelSide firstSide = LeftPanel, secondSide = LeftPanel;
+};
+TCompareFiles ChooseCompareFiles();
 // The found-file text split as GoToFoundFile reads it: the folder (with an archive: the archive
 // file and the folder inside it) and the name to find.
 struct TFoundFile {

@@ -1,6 +1,6 @@
 // Comparing two files by content: the engine's verdicts against cmp, its flags, the deletion of
-// temporary copies, and the command from the Files menu with real keys on two folders and on a
-// folder and a ZIP member.
+// temporary copies, and the command from the Files menu with real keys on two folders, on a
+// folder and a ZIP member, on a server's file and on the network root's list.
 #include "tools/filecompare.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +14,11 @@
 #include <string>
 
 #include "archive/arctemp.h"
+#include "foundation/panelaccess.h"
+#include "mainwin/findcmds.h"
 #include "mainwin/realform.h"
+#include "panels/panelread.h"
+#include "platform/win16/codepage.h"
 #include "platform/win16/msgbox.h"
 #include "remote/ftpproto.h"
 #include "remote/ftpsession.h"
@@ -133,6 +137,16 @@ protected:
         Press(Qt::Key_Return);
         Settle();
     }
+    // The right panel shows the network root with one entry, as its reader would make it: this
+    // system has no network neighbourhood to list.
+    static void ShowNetworkRoot(const char* name, BYTE attr)
+    {
+        auto list = std::make_unique<tfilecollection>(10, 10, smName, false, true, 0, 0);
+        ASSERT_GE(list->Insert(new tfileitem(name, nullptr, 4, 0, 0, 0, attr, 0, 0)), 0);
+        PanelState[RightPanel].FileList = std::move(list);
+        ShowPanelList(RightPanel, '\\', "\\\\\\", false, false, PanelState[RightPanel].ViewMode, TPanelPosition{});
+        ASSERT_TRUE(PanelIsNetworkRoot(RightPanel));
+    }
 };
 
 TEST_F(CompareByContentWindow, TwoFoldersOfTheSameNameFromTheFilesMenu)
@@ -205,6 +219,38 @@ TEST_F(CompareByContentWindow, AFileAndTheSameFileOnAServerInTheOtherPanel)
     EXPECT_FALSE(fs::exists(temp + "/other.txt"));
     for (int n = 0; n < SlotCount; ++n)
         FreeSlotConnection(n);
+}
+
+// With the network root in the other panel, its list tells whether the name is a file there:
+// only then is it the second file. An entry of the network root cannot be opened here, so the
+// command itself reports the right file missing in each case.
+TEST_F(CompareByContentWindow, TheNetworkRootsListDecidesTheSecondFile)
+{
+    Write("left/same.txt", "one\n");
+    Start();
+    const struct {
+        const char* note;
+        const char* listed;
+        BYTE attr;
+        const char* second;
+    } rows[] = {
+        {"listed as a file", "same.txt", 0x20, "\\\\\\same.txt"},
+        {"listed as a folder", "same.txt", 0x10, ""},
+        {"not listed", "other.txt", 0x20, ""},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.note);
+        ShowNetworkRoot(r.listed, r.attr);
+        CursorTo("same.txt");
+        const TCompareFiles files = ChooseCompareFiles();
+        EXPECT_EQ(kvwin::LowerText(files.first), "c:\\left\\same.txt");
+        EXPECT_EQ(files.second, r.second);
+        answeredTexts.clear();
+        AnswerNextDialog({Stroke(Qt::Key_Return)});
+        CompareFromMenu();
+        EXPECT_EQ(UnusedAnswers(), 0u);
+        EXPECT_EQ(answeredTexts, (std::vector<std::string>{"Compare: Right file not found!"}));
+    }
 }
 
 }  // namespace
