@@ -39,6 +39,8 @@ namespace {
 // A drive's tree file in the program's cache: this, the drive's letter or share, ".kd".
 constexpr const char* kTreeFilePrefix = "/treeinfo_";
 constexpr int kMaxPlaceholderPasses = 8;
+// The longest line the readers take whole, in characters (without the line end).
+constexpr int kTreeLineSize = 511;
 
 // The general location setting: 0 not read yet, 1 read and empty, 2 read and set.
 int LocationState = 0;
@@ -453,16 +455,51 @@ dev_t DeviceOf(const std::string& windowsRoot)
     return st.st_dev;
 }
 
+// A name as its line, "[" + name + "]"; empty for no name and when that line would be longer
+// than a reader takes: bracketing would then cut the name or leave it bare, and a cut line reads
+// back as another directory, a bare one not at all. Such a directory stays out of the file, as
+// the scan leaves out directories too deep for a path.
+std::string TreeLine(const std::string& name)
+{
+    if (name.empty() || name.size() + 2 > static_cast<size_t>(kTreeLineSize))
+        return {};
+    char line[kTreeLineSize + 1];
+    std::memcpy(line, name.c_str(), name.size() + 1);
+    AddBrackets(line, kTreeLineSize);
+    return line;
+}
+
+// The file's bytes: one line per name that fits a line.
 std::string TreeBytes(const std::vector<std::string>& names)
 {
     std::string bytes;
     bytes.reserve(names.size() * 24);
     for (const std::string& n : names) {
-        bytes += '[';
-        bytes += n;
-        bytes += "]\r\n";
+        const std::string line = TreeLine(n);
+        if (!line.empty())
+            bytes += line + "\r\n";
     }
     return bytes;
+}
+
+// The lines of a tree file without their line ends. A line longer than a reader takes is left
+// out whole: cut to that length it would name another directory.
+std::vector<std::string> TreeFileLines(const std::string& bytes)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < bytes.size()) {
+        size_t end = bytes.find('\n', start);
+        if (end == std::string::npos)
+            end = bytes.size();
+        size_t length = end - start;
+        if (length > 0 && bytes[end - 1] == '\r')
+            --length;
+        if (length <= static_cast<size_t>(kTreeLineSize))
+            lines.push_back(bytes.substr(start, length));
+        start = end + 1;
+    }
+    return lines;
 }
 
 // The share root of a UNC path without its trailing "\", every "\" turned into "_"
@@ -529,9 +566,11 @@ std::string StripBrackets(const std::string& line)
     return line.substr(a, b - a);
 }
 
-std::string AddBrackets(const std::string& name) { return "[" + name + "]"; }
+namespace {
 
-std::string NormalizeTreeLine(const std::string& line)
+// The directory a tree line or a full path names, below its root and without brackets; empty
+// when it names none or climbs with "..".
+std::string NormalizedTreeName(const std::string& line)
 {
     std::string text = line;
     while (!text.empty() && (text.back() == '\r' || text.back() == '\n'))
@@ -557,12 +596,14 @@ std::string NormalizeTreeLine(const std::string& line)
         }
         start = end + 1;
     }
-    if (out.empty())
-        return {};
     if (LongNameMode == 0)
         out = kvwin::LowerText(out);
-    return AddBrackets(out);
+    return out;
 }
+
+}  // namespace
+
+std::string NormalizeTreeLine(const std::string& line) { return TreeLine(NormalizedTreeName(line)); }
 
 bool ReadTreeFileStrings(const char* root, std::vector<std::string>& lines)
 {
@@ -573,18 +614,12 @@ bool ReadTreeFileStrings(const char* root, std::vector<std::string>& lines)
     std::string bytes;
     if (!ReadWholeFile(HostOf(file), bytes))
         return false;
-    size_t start = 0;
-    while (start < bytes.size()) {
-        size_t end = bytes.find('\n', start);
-        if (end == std::string::npos)
-            end = bytes.size();
-        std::string line = bytes.substr(start, std::min<size_t>(end - start, 511));
-        start = end + 1;
+    for (const std::string& line : TreeFileLines(bytes)) {
         if (line.empty() || line[0] != '[')
             continue;
-        const std::string norm = NormalizeTreeLine(line);
-        if (!norm.empty())
-            lines.push_back(StripBrackets(norm));
+        std::string name = NormalizedTreeName(line);
+        if (!name.empty())
+            lines.push_back(std::move(name));
     }
     return true;
 }
@@ -660,11 +695,12 @@ bool WriteTreeFile(const char* root, const std::vector<std::string>& names)
     const std::string host = HostOf(file);
     if (host.empty())
         return false;
-    if (names.empty()) {
+    const std::string bytes = TreeBytes(names);
+    if (bytes.empty()) {
         ::unlink(host.c_str());
         return false;
     }
-    if (!ReplaceFile(host, TreeBytes(names))) {
+    if (!ReplaceFile(host, bytes)) {
         ::unlink(host.c_str());
         return false;
     }
@@ -833,34 +869,27 @@ void RenameInTreeFile(const char* oldPath, const char* newPath)
     std::string bytes;
     if (host.empty() || !ReadWholeFile(host, bytes))
         return;
-    std::string oldLine = NormalizeTreeLine(oldP);
-    std::string newLine = NormalizeTreeLine(newP);
-    if (oldLine.empty() || newLine.empty())
+    const std::string oldName = NormalizedTreeName(oldP);
+    std::string newName = NormalizedTreeName(newP);
+    if (oldName.empty() || newName.empty())
         return;
-    oldLine.pop_back();
-    newLine.pop_back();
     if (LongNameMode != 0 && Small83Names) {
-        const size_t slash = newLine.rfind('\\');
-        const size_t from = slash == std::string::npos ? 1 : slash + 1;
-        newLine = newLine.substr(0, from) + Small83Case(newLine.substr(from), nullptr);
+        const size_t slash = newName.rfind('\\');
+        const size_t from = slash == std::string::npos ? 0 : slash + 1;
+        newName = newName.substr(0, from) + Small83Case(newName.substr(from), nullptr);
     }
+    // A directory that now lies too deep for a line leaves the file with its subdirectories.
     std::string out;
     out.reserve(bytes.size() + 64);
-    size_t start = 0;
-    while (start < bytes.size()) {
-        size_t end = bytes.find('\n', start);
-        if (end == std::string::npos)
-            end = bytes.size();
-        const std::string line = NormalizeTreeLine(bytes.substr(start, std::min<size_t>(end - start, 511)));
-        start = end + 1;
-        if (line.empty())
-            continue;
-        if (line.size() > oldLine.size() && StrLCompNoCase(line.c_str(), oldLine.c_str(), static_cast<int>(oldLine.size())) == 0 &&
-            (line[oldLine.size()] == '\\' || line[oldLine.size()] == ']'))
-            out += newLine + line.substr(oldLine.size());
-        else
-            out += line;
-        out += "\r\n";
+    for (const std::string& text : TreeFileLines(bytes)) {
+        std::string name = NormalizedTreeName(text);
+        if (name.size() >= oldName.size() &&
+            StrLCompNoCase(name.c_str(), oldName.c_str(), static_cast<int>(oldName.size())) == 0 &&
+            (name.size() == oldName.size() || name[oldName.size()] == '\\'))
+            name = newName + name.substr(oldName.size());
+        const std::string line = TreeLine(name);
+        if (!line.empty())
+            out += line + "\r\n";
     }
     if (ReplaceFile(host, out))
         FsSetAttr(file.c_str(), faHidden);

@@ -19,12 +19,11 @@ extern BYTE TreeFilesChanged;
 std::string TreeFileName(const char* path);
 
 // A tree line as stored: "[a\b\c]" with "." and empty components dropped, no drive or root in
-// front, lower case outside long-name mode. Empty when the line names no directory or climbs
-// with "..".
+// front, lower case outside long-name mode. Empty when the line names no directory, climbs with
+// ".." or would be longer than the 511 characters a reader takes of a line.
 std::string NormalizeTreeLine(const std::string& line);
 // The text between the brackets.
 std::string StripBrackets(const std::string& line);
-std::string AddBrackets(const std::string& name);
 
 // The lines of a drive's tree file, normalised and without brackets; false when there is none.
 bool ReadTreeFileStrings(const char* root, std::vector<std::string>& lines);

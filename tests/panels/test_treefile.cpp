@@ -129,6 +129,46 @@ TEST_F(TreeFileTest, QueuedRemovalDeletesOnlyThatLineAndTheNextReadRestoresIt)
     EXPECT_EQ(ReadTree(), "[alpha\\beta]\r\n[new]\r\n[alpha]\r\n");
 }
 
+// Names at and over the longest line a reader takes whole (511 characters), by each way a name
+// reaches the file: written from a list, queued as a new directory, read from a line already
+// there. A name whose line fits comes back whole; a longer one is neither cut nor stored bare, so
+// it never reads back as another directory.
+TEST_F(TreeFileTest, NamesAtAndOverTheLineBoundComeBackWholeOrNotAtAll)
+{
+    const struct { const char* note; std::string name; bool kept; } rows[] = {
+        {"short", "alpha", true},
+        {"a line of 511", std::string(509, 'a'), true},
+        {"a line of 512", std::string(510, 'b'), false},
+        {"a deep path", "deep\\" + std::string(600, 'c'), false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.note);
+        const std::string line = "[" + r.name + "]\r\n";
+        const std::string stored = "[zeta]\r\n" + (r.kept ? line : "");
+        const std::vector<std::string> read = r.kept ? std::vector<std::string>{"zeta", r.name}
+                                                     : std::vector<std::string>{"zeta"};
+        ASSERT_TRUE(WriteTreeFile("D:\\", std::vector<std::string>{"zeta", r.name}));
+        EXPECT_EQ(ReadTree(), stored) << "written from a list";
+        WriteTree("[zeta]\r\n");
+        TreeDirAdded(("D:\\" + r.name).c_str());
+        ApplyTreeChanges();
+        EXPECT_EQ(ReadTree(), stored) << "queued as a new directory";
+        WriteTree("[zeta]\r\n" + line);
+        std::vector<std::string> lines;
+        ASSERT_TRUE(ReadTreeFileStrings("D:\\", lines));
+        EXPECT_EQ(lines, read) << "read from a line already there";
+    }
+}
+
+// A rename that takes a subdirectory's line over the bound drops that line, not a part of it.
+TEST_F(TreeFileTest, RenameDropsALineItWouldTakeOverTheBound)
+{
+    WriteTree("[alpha]\r\n[alpha\\beta]\r\n[zeta]\r\n");
+    const std::string longName(505, 'o');
+    RenameInTreeFile("D:\\alpha", ("D:\\" + longName).c_str());
+    EXPECT_EQ(ReadTree(), "[" + longName + "]\r\n[zeta]\r\n");
+}
+
 TEST_F(TreeFileTest, FloppyDrivesHaveNoTreeFile)
 {
     EXPECT_EQ(TreeFileName("A:\\x"), "");
