@@ -3,6 +3,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <span>
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
@@ -21,6 +23,7 @@
 #include "foundation/registrations.h"
 #include "foundation/strtable.h"
 #include "platform/host/hostpath.h"
+#include "platform/host/safeopen.h"
 #include "platform/win16/msgbox.h"
 
 namespace {
@@ -75,18 +78,37 @@ bool EmptyFolderAt(int fd)
     return ok;
 }
 
-// The host path of a tree that may be deleted, or nothing.
-std::optional<std::string> DeletableTree(std::string path)
+// A tree below the program's temporary folder, held for deleting: the folder it lies in, opened
+// without following a link on the way, and its name there. What is then deleted is found through
+// that folder, so a link put in the tree's place or on its way meanwhile is never followed.
+struct HeldTree {
+    kvhost::FolderHandle parent;
+    std::string name;
+};
+
+// The tree a path names when it may be deleted: a folder strictly below the temporary folder.
+std::optional<HeldTree> HoldTempTree(std::string path)
 {
     while (path.size() > 3 && path.back() == '\\')
         path.pop_back();
     if (path.size() <= 3 || path[1] != ':' || path[2] != '\\' || !IsInsideTempFolder(path.c_str()))
         return std::nullopt;
-    auto host = kvhost::HostPathOf(path);
-    struct stat st {};
-    if (!host || lstat(host->c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    const kvhost::HostPathBelow place = kvhost::ResolveBelow(ProgramTempFolder(), path);
+    if (place.error != 0 || place.below.empty())
         return std::nullopt;
-    return host;
+    HeldTree tree;
+    const std::span<const std::string> above(place.below.data(), place.below.size() - 1);
+    if (kvhost::OpenFolderBelow(place.root, above, false, tree.parent) != 0)
+        return std::nullopt;
+    tree.name = place.below.back();
+    return tree;
+}
+
+// Empties the held tree; false when it is no folder (a link is none) or something stayed.
+bool EmptyHeldTree(const HeldTree& tree)
+{
+    const int fd = openat(tree.parent.Fd(), tree.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    return fd >= 0 && EmptyFolderAt(fd);
 }
 
 // The folder a copy goes into: the temporary folder itself while no file of the copy's name is
@@ -163,19 +185,16 @@ bool MakeUniqueTempDir(std::string& folder)
 
 bool DeleteTreeContents(const std::string& path)
 {
-    const auto host = DeletableTree(path);
-    if (!host)
-        return false;
-    const int fd = open(host->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    return fd >= 0 && EmptyFolderAt(fd);
+    const std::optional<HeldTree> tree = HoldTempTree(path);
+    return tree && EmptyHeldTree(*tree);
 }
 
 bool DeleteTempTree(const std::string& path) { return DeleteTreeContents(path); }
 
 bool RemoveTempTree(const std::string& path)
 {
-    const auto host = DeletableTree(path);
-    return host && DeleteTempTree(path) && rmdir(host->c_str()) == 0;
+    const std::optional<HeldTree> tree = HoldTempTree(path);
+    return tree && EmptyHeldTree(*tree) && unlinkat(tree->parent.Fd(), tree->name.c_str(), AT_REMOVEDIR) == 0;
 }
 
 bool ExtractToTemp(std::uint64_t headerOffset, std::string& spec, bool second, bool keepPath)
@@ -231,7 +250,8 @@ CopyStamp StampCopy(const std::string& copyName)
 }
 
 void WatchArchiveCopy(int startResult, HANDLE program, const std::string& copyName, const CopyStamp& before,
-                      const std::string& path, const std::string& password, const std::string& displayName)
+                      const std::string& path, const std::string& password, const std::string& displayName,
+                      bool programIsWindow)
 {
     (void)password;
     const std::string full = FullCopyPath(copyName);
@@ -239,7 +259,8 @@ void WatchArchiveCopy(int startResult, HANDLE program, const std::string& copyNa
     while (source.size() > 3 && source.back() == '\\')
         source.pop_back();
     if (startResult > 32) {
-        WatchTempFile(full.c_str(), program, source.c_str(), before.time, before.size, before.identity);
+        WatchTempFile(full.c_str(), program, source.c_str(), before.time, before.size, before.identity,
+                      programIsWindow);
         // The copy's own name in the archive: its folder may be one of its own (CopyFolderFor).
         if (!TempFileWatchList.empty() && TempFileWatchList.back()->CopyName == full)
             TempFileWatchList.back()->DisplayName = displayName;

@@ -49,10 +49,11 @@ CopyStamp StampCopy(const std::string& copyName);
 // Queues a copy for the main timer when the program started (startResult above 32), else deletes
 // it and its emptied folders at once. before: the copy's stamp taken before the program started;
 // path: the archive with its inner folder; displayName: the copy's name in that folder of the
-// archive (the copy's file name may sit in a folder of its own).
+// archive (the copy's file name may sit in a folder of its own); programIsWindow: program is the
+// window that shows the copy.
 void WatchArchiveCopy(int startResult, HANDLE program, const std::string& copyName, const CopyStamp& before,
-                      const std::string& path,
-                      const std::string& password, const std::string& displayName);
+                      const std::string& path, const std::string& password, const std::string& displayName,
+                      bool programIsWindow = false);
 
 // The folder a copy of that name goes into: TEMP\_kv\ while no file of its name is there, else a
 // new folder of its own in it (with '\'); empty when none can be made.

@@ -205,12 +205,13 @@ bool IsInsideTempFolder(const char* path)
 }
 
 void WatchTempFile(const char* copyName, HANDLE process, const char* sourcePath, DWORD copyTime, DWORD copySize,
-                   const std::optional<kvhost::FileStamp>& copyIdentity)
+                   const std::optional<kvhost::FileStamp>& copyIdentity, bool handleIsWindow)
 {
     if (copyName == nullptr || copyName[0] == '\0')
         return;
     auto entry = std::make_unique<tdeleteitem>(copyName, sourcePath != nullptr ? sourcePath : "",
-                                               static_cast<DWORD>(process), copyTime, copySize, 0, "", "", "");
+                                               static_cast<DWORD>(process), copyTime, copySize,
+                                               handleIsWindow ? 1 : 0, "", "", "");
     entry->CopyIdentity = copyIdentity;
     // A copy started without a kept process handle has nothing to wait for.
     if (process == kStartedNoHandle || process == 0)

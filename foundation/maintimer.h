@@ -25,8 +25,10 @@ extern BYTE DeviceChangeMark;
 // outside the program's temporary folder is never deleted). A list file (no source) is not
 // watched for changes.
 // copyIdentity: the copy's stamp as it was handed out, compared with it afterwards as well.
+// handleIsWindow: process is a window, and the copy is done with when that window has gone.
 void WatchTempFile(const char* copyName, HANDLE process, const char* sourcePath = "", DWORD copyTime = 0,
-                   DWORD copySize = 0, const std::optional<kvhost::FileStamp>& copyIdentity = std::nullopt);
+                   DWORD copySize = 0, const std::optional<kvhost::FileStamp>& copyIdentity = std::nullopt,
+                   bool handleIsWindow = false);
 
 void CheckWatchedFiles(HWND window, UINT id);
 // Whether a watched copy was handed to a program (beside the copies of archives that panels show).

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "foundation/checksum.h"
 #include "foundation/fileio.h"
 #include "foundation/sourceclash.h"
 #include "foundation/generalmisc.h"

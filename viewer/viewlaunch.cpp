@@ -357,24 +357,40 @@ std::string WithDotIfBare(std::string name)
 // connection and its name there: the watch offers a changed copy for upload once the program has
 // ended, and deletes it. before: the copy as it was before the program started.
 void WatchConnectionCopy(PanelSide side, const tfileitem& item, const std::string& copy, const CopyStamp& before,
-                         HANDLE process)
+                         HANDLE process, bool processIsWindow)
 {
     std::string source = GetPanelPath(side);
     if (source.empty() || source.back() != '/')
         source += '/';
     source += item.Name;
-    WatchTempFile(copy.c_str(), process, source.c_str(), before.time, before.size, before.identity);
+    WatchTempFile(copy.c_str(), process, source.c_str(), before.time, before.size, before.identity,
+                  processIsWindow);
     if (!TempFileWatchList.empty() && TempFileWatchList.back()->CopyName == copy) {
         TempFileWatchList.back()->ConnectionName = GetSlotHostNameStr(PanelSlot(side));
         TempFileWatchList.back()->DisplayName = item.Name;
     }
 }
 
+// What the watch of a copy waits for: the started program, or its window.
+struct WatchedProgram {
+    HANDLE handle = 0;
+    bool isWindow = false;
+};
+
 // The shell's Quick View window for an entry placed as the viewer's own, once its program started.
-void PlaceQuickView(bool quickView, int startResult, const tfileitem& item)
+// The watch then waits for that window, not for the program that opened it (whose handle is let go);
+// while no window was found it keeps waiting for the program, so the copy is not taken away from
+// under a viewer that is still starting.
+WatchedProgram PlaceQuickView(bool quickView, int startResult, const tfileitem& item, HANDLE process)
 {
-    if (quickView && startResult > 32)
-        PlaceExternalViewer(ArchiveEntryName(item.Name, 0));
+    if (!quickView || startResult <= 32)
+        return {process, false};
+    const HWND window = PlaceExternalViewer(ArchiveEntryName(item.Name, 0));
+    if (window == 0)
+        return {process, false};
+    if (process != 0 && process != kStartedNoHandle)
+        FsClose(static_cast<FsHandle>(process));
+    return {static_cast<HANDLE>(window), true};
 }
 
 // The outside viewer (or editor) on one entry: a temporary copy for archive and connection files,
@@ -391,8 +407,9 @@ void StartOnEntry(HWND main, PanelSide side, const tfileitem& item, const std::s
         const std::string named = editing ? WithDotIfBare(copy) : copy;
         const CopyStamp before = StampCopy(copy);
         const int result = StartCommand(main, CommandWithFile(command, named), "", true, process);
-        PlaceQuickView(quickView, result, item);
-        WatchArchiveCopy(result, process, copy, before, GetPanelFullPath(side), std::string(), item.Name);
+        const WatchedProgram watched = PlaceQuickView(quickView, result, item, process);
+        WatchArchiveCopy(result, watched.handle, copy, before, GetPanelFullPath(side), std::string(), item.Name,
+                         watched.isWindow);
         return;
     }
     if (NotLocal(side)) {
@@ -403,9 +420,9 @@ void StartOnEntry(HWND main, PanelSide side, const tfileitem& item, const std::s
         const std::string named = editing ? WithDotIfBare(copy) : copy;
         const CopyStamp before = StampCopy(copy);
         const int result = StartCommand(main, CommandWithFile(command, named), "", true, process);
-        PlaceQuickView(quickView, result, item);
+        const WatchedProgram watched = PlaceQuickView(quickView, result, item, process);
         if (result > 32)
-            WatchConnectionCopy(side, item, copy, before, process);
+            WatchConnectionCopy(side, item, copy, before, watched.handle, watched.isWindow);
         else
             FsDeleteFile(copy.c_str(), false);
         return;
@@ -414,7 +431,7 @@ void StartOnEntry(HWND main, PanelSide side, const tfileitem& item, const std::s
     HANDLE process = 0;
     const std::string name = editing ? WithDotIfBare(item.Name) : item.Name;
     PlaceQuickView(quickView, StartCommand(main, CommandWithFile(command, EntryFullName(folder, name)), folder, false, process),
-                   item);
+                   item, process);
 }
 
 // Shift+F4: a new file (or an existing one) of a name asked for, in the panel's folder.

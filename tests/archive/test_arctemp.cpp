@@ -10,6 +10,7 @@
 
 #include "archive/arclist.h"
 #include "arclist_fixture.h"
+#include "linkswapper.h"
 #include "foundation/fileio.h"
 #include "foundation/thunks.h"
 #include "foundation/maintimer.h"
@@ -86,6 +87,34 @@ TEST_F(ArcTemp, DeleteTempTreeStaysInsideAndFollowsNoLink)
     EXPECT_EQ(Read("keep/file"), "keep");
     EXPECT_TRUE(RemoveTempTree(temp_ + "_kv0"));
     EXPECT_FALSE(fs::exists(tempHost_ + "/_kv0"));
+}
+
+// A copy's own folder (TEMP\_kv\~1) is removed through the folders it lies in, held: the temporary
+// folder's _kv swapped for a link to a lure folder at any moment of the removal, before or after the
+// tree was found, never leads the removal into the lure.
+TEST_F(ArcTemp, RemoveTempTreeNeverFollowsALinkPutOnItsWay)
+{
+    const std::string kv = tempHost_ + "/_kv";
+    const std::string aside = tempHost_ + "/_kv.real";
+    const std::string lure = Host("lure");
+    auto prepare = [&] {
+        fs::remove_all(kv);
+        fs::remove_all(aside);
+        fs::create_directories(kv + "/~1/sub");
+        std::ofstream(kv + "/~1/sub/f") << "copy";
+        fs::create_directories(lure + "/~1/sub");
+        std::ofstream(lure + "/~1/sub/f") << "lure";
+    };
+    kvtest::AtEveryLookUp(
+        prepare, [&] { (void)RemoveTempTree(temp_ + "_kv\\~1"); },
+        [&] { kvtest::SwapFolderForLink(kv, aside, lure); },
+        [&](long n, long lookups) {
+            SCOPED_TRACE(testing::Message() << "swapped before look-up " << n << " of " << lookups);
+            if (n == 0)
+                EXPECT_FALSE(fs::exists(kv + "/~1")) << "undisturbed, the copy's folder goes";
+            EXPECT_TRUE(fs::exists(lure + "/~1/sub/f")) << "nothing of the lure was removed";
+            return !HasFailure();
+        });
 }
 
 TEST_F(ArcTemp, MembersUnpackForAProgram)

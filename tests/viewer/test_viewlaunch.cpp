@@ -18,6 +18,7 @@
 
 #include "archive/arctemp.h"
 #include "foundation/langunit.h"
+#include "foundation/maintimer.h"
 #include "foundation/settings.h"
 #include "foundation/startconfig.h"
 #include "foundation/startup.h"
@@ -693,6 +694,56 @@ TEST_F(ViewLaunch, AThirdWaitForTheQuickViewWindowEndsThemAll)
     EXPECT_EQ(Recorded("qv"), std::vector<std::string>{Host("left/a.txt")});
     ASSERT_TRUE(window.has_value()) << "the window came while the program waited";
     EXPECT_EQ(window->widget.geometry(), kAside) << "no wait placed it";
+}
+
+// F3 on a ZIP member and on a server's file with the shell's Quick View: its program may end as soon
+// as its window shows the copy, so the copy is watched by that window. It stays while the window is
+// open and goes once the window is closed.
+TEST_F(ViewLaunch, AQuickViewCopyIsKeptWhileItsWindowIsOpen)
+{
+    Write("pack/m.txt", "member");
+    Zip("left/a.zip", "pack", {"m.txt"});
+    Write("served/pub/m.txt", "remote");
+    Write("served/pub/r.txt", "r");
+    MakeRecorder("qv");
+    Configure("Configuration", "Viewertype", "2");
+    ASSERT_NO_FATAL_FAILURE(RegisterQuickView(".txt"));
+    struct Row {
+        const char* panel;
+        std::function<void()> open;   // shows the panel that lists m.txt
+    };
+    const std::vector<Row> rows = {
+        {"zip",
+         [&] {
+             StartWithViewer();
+             CursorTo("a.zip");
+             Press(Qt::Key_Return);
+         }},
+        {"server", [&] { ASSERT_NO_FATAL_FAILURE(StartOnTheServersFolder()); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.panel);
+        row.open();
+        ASSERT_NE(RowOf(LeftPanel, "m.txt"), -1);
+        CursorTo("m.txt");
+        std::optional<QuickViewWindow> window;
+        window.emplace("m.txt - Quick View");
+        Press(Qt::Key_F3);
+        const std::vector<std::string> args = Recorded("qv");
+        ASSERT_EQ(args.size(), 1u);
+        EXPECT_EQ(std::filesystem::path(args[0]).filename(), "m.txt");
+        ASSERT_FALSE(TempCopies().empty());
+        ASSERT_FALSE(TempFileWatchList.empty());
+        EXPECT_EQ(TempFileWatchList.back()->Kind, 1) << "the watch waits for a window";
+        EXPECT_EQ(TempFileWatchList.back()->Program, window->handle) << "the Quick View window";
+        window.reset();
+        QDeadlineTimer deadline(20000);
+        while (!TempCopies().empty() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        EXPECT_TRUE(TempCopies().empty()) << "the copy went with its window";
+        EndProgram();
+        FirstShowState = SW_SHOWNORMAL;   // the next start comes up as a new process would
+    }
 }
 
 // A window is found by its class and the start of its title, both without regard to case; a
