@@ -2,6 +2,7 @@
 #include "platform/vcl/listbox.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -55,7 +56,8 @@ RECT ListBoxState::ItemRect(int index) const
 {
     if (!MultiColumn()) {
         const int y = (index - top_) * itemHeight;
-        return RECT{0, y, clientWidth, y + itemHeight};
+        const int width = (style & WS_HSCROLL) != 0 ? std::max(clientWidth, extent_) : clientWidth;
+        return RECT{-hpos_, y, width - hpos_, y + itemHeight};
     }
     const int rows = RowsPerColumn();
     const int rel = index - top_;
@@ -97,6 +99,41 @@ void ListBoxState::EnsureVisible(int index)
         SetTop(index);
     else if (index >= top_ + VisibleRows())
         SetTop(index - VisibleRows() + 1);
+}
+
+// ---- ListBoxState: sideways ----
+
+// Only a one-column list with WS_HSCROLL scrolls by its extent; a multi-column list scrolls
+// sideways by its columns instead.
+int ListBoxState::MaxHorizontalPos() const
+{
+    if (MultiColumn() || (style & WS_HSCROLL) == 0)
+        return 0;
+    return std::max(0, extent_ - clientWidth);
+}
+
+void ListBoxState::SetHorizontalPos(int pos)
+{
+    hpos_ = std::clamp(pos, 0, MaxHorizontalPos());
+}
+
+// WM_HSCROLL of a one-column list: Windows scrolls a line by the average character of the list's
+// font and a page by two thirds of the client width.
+void ListBoxState::ScrollSideways(WPARAM code, int thumb)
+{
+    int pos = hpos_;
+    switch (code) {
+    case SB_LINEUP: pos -= charWidth; break;
+    case SB_LINEDOWN: pos += charWidth; break;
+    case SB_PAGEUP: pos -= clientWidth / 3 * 2; break;
+    case SB_PAGEDOWN: pos += clientWidth / 3 * 2; break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK: pos = thumb; break;
+    case SB_TOP: pos = 0; break;
+    case SB_BOTTOM: pos = MaxHorizontalPos(); break;
+    default: return;
+    }
+    SetHorizontalPos(pos);
 }
 
 // ---- ListBoxState: rows ----
@@ -318,6 +355,15 @@ LRESULT ListBoxState::Message(UINT msg, WPARAM wParam, LPARAM lParam)
         SetTop(top_);
         return 0;
     case LB_GETITEMHEIGHT: return itemHeight;
+    case LB_GETHORIZONTALEXTENT: return extent_;
+    case LB_SETHORIZONTALEXTENT:
+        // The list keeps the extent it is given (it never measures its rows itself); a
+        // multi-column list ignores it. The rows scroll back as far as the new extent needs.
+        if (MultiColumn())
+            return 0;
+        extent_ = std::max(0, w);
+        SetHorizontalPos(hpos_);
+        return 0;
     case LB_SETCOLUMNWIDTH:
         columnWidth = std::max(1, w);
         SetTop(top_);
@@ -453,6 +499,14 @@ int RowHeightOf(const TFont& font)
     return std::max(1, vcl::TextLineHeight(font.ToQFont()));
 }
 
+int CharWidthOf(const TFont& font)
+{
+    return std::max(1, QFontMetrics(font.ToQFont()).averageCharWidth());
+}
+
+// The thickness of a scroll bar.
+constexpr int kBarSize = 16;
+
 }  // namespace
 
 TCustomListBox::TCustomListBox(TComponent* owner) : TWinControl(owner, new vcl::Bridge<QWidget>())
@@ -466,6 +520,7 @@ TCustomListBox::TCustomListBox(TComponent* owner) : TWinControl(owner, new vcl::
     vbar_->setFocusPolicy(Qt::NoFocus);
     hbar_->setFocusPolicy(Qt::NoFocus);
     state_.itemHeight = RowHeightOf(Font());
+    state_.charWidth = CharWidthOf(Font());
     QObject::connect(vbar_, &QScrollBar::valueChanged, w, [this](int v) {
         if (syncingBars_ || Destroying())
             return;
@@ -485,6 +540,7 @@ TCustomListBox::TCustomListBox(TComponent* owner) : TWinControl(owner, new vcl::
 void TCustomListBox::FontChanged()
 {
     TWinControl::FontChanged();
+    state_.charWidth = CharWidthOf(Font());
     if (heightSet_ && Style != TListBoxStyle::lbStandard)
         return;
     state_.itemHeight = RowHeightOf(Font());
@@ -573,11 +629,12 @@ void TCustomListBox::SetBounds(int left, int top, int width, int height)
     Layout();
 }
 
-// The client area is the box inside the sunken border, less a scroll bar that is needed: a
-// vertical one for a one-column list, a horizontal one for a multi-column list.
+// The client area is the box inside the sunken border, less the scroll bars that are needed: a
+// one-column list's vertical one when its rows do not fit, its horizontal one when its horizontal
+// extent is wider than the client area (WS_HSCROLL); a multi-column list's horizontal one when
+// its columns do not fit.
 void TCustomListBox::Layout()
 {
-    const int sb = 16;
     const int w = std::max(0, Width() - 2 * border_);
     const int h = std::max(0, Height() - 2 * border_);
     state_.clientWidth = w;
@@ -585,31 +642,47 @@ void TCustomListBox::Layout()
     bool needV = false, needH = false;
     if (state_.MultiColumn()) {
         needH = state_.MaxTop() > 0 || state_.Top() > 0;
-        if (needH) {
-            state_.clientHeight = std::max(0, h - sb);
-            needH = true;
-        }
+        if (needH)
+            state_.clientHeight = std::max(0, h - kBarSize);
     } else {
-        needV = state_.Count() > state_.VisibleRows();
-        if (needV)
-            state_.clientWidth = std::max(0, w - sb);
+        // Each bar narrows the room the other is measured against: the second round settles both.
+        for (int round = 0; round < 2; ++round) {
+            needH = state_.MaxHorizontalPos() > 0;
+            state_.clientHeight = needH ? std::max(0, h - kBarSize) : h;
+            needV = state_.Count() > state_.VisibleRows();
+            state_.clientWidth = needV ? std::max(0, w - kBarSize) : w;
+        }
     }
     state_.SetTop(state_.Top());
+    state_.SetHorizontalPos(state_.HorizontalPos());
+    PlaceBars(needV, needH);
+}
+
+void TCustomListBox::PlaceBars(bool needV, bool needH)
+{
     syncingBars_ = true;
     vbar_->setVisible(needV);
     hbar_->setVisible(needH);
     if (needV) {
-        vbar_->setGeometry(border_ + state_.clientWidth, border_, sb, h);
+        vbar_->setGeometry(border_ + state_.clientWidth, border_, kBarSize, state_.clientHeight);
         vbar_->setRange(0, state_.MaxTop());
         vbar_->setPageStep(state_.VisibleRows());
         vbar_->setValue(state_.Top());
     }
     if (needH) {
-        const int rows = state_.RowsPerColumn();
-        hbar_->setGeometry(border_, border_ + state_.clientHeight, w, sb);
-        hbar_->setRange(0, state_.MaxTop() / rows);
-        hbar_->setPageStep(state_.VisibleColumns());
-        hbar_->setValue(state_.Top() / rows);
+        hbar_->setGeometry(border_, border_ + state_.clientHeight, state_.clientWidth, kBarSize);
+        if (state_.MultiColumn()) {
+            const int rows = state_.RowsPerColumn();
+            hbar_->setRange(0, state_.MaxTop() / rows);
+            hbar_->setPageStep(state_.VisibleColumns());
+            hbar_->setValue(state_.Top() / rows);
+        } else {
+            // In pixels, stepping as WM_HSCROLL's line and page do.
+            hbar_->setRange(0, state_.MaxHorizontalPos());
+            hbar_->setSingleStep(state_.charWidth);
+            hbar_->setPageStep(std::max(1, state_.clientWidth / 3 * 2));
+            hbar_->setValue(state_.HorizontalPos());
+        }
     }
     syncingBars_ = false;
 }
@@ -644,6 +717,7 @@ static bool IsListQuery(UINT msg)
     case LB_GETANCHORINDEX:
     case LB_GETCARETINDEX:
     case LB_GETITEMHEIGHT:
+    case LB_GETHORIZONTALEXTENT:
     case LB_ITEMFROMPOINT:
         return true;
     default:
@@ -660,10 +734,13 @@ void TCustomListBox::WndProc(TMessage& m)
         return;
     }
     if (m.Msg >= LB_ADDSTRING && m.Msg <= LB_ITEMFROMPOINT) {
+        const int extent = state_.HorizontalExtent();
         m.Result = state_.Message(m.Msg, m.WParam, m.LParam);
         if (m.Msg == LB_SETITEMHEIGHT && m.Result != LB_ERR)
             heightSet_ = true;
-        if (!IsListQuery(m.Msg))
+        // An owner may set the extent from its draw handler: the same extent again changes nothing.
+        const bool same = m.Msg == LB_SETHORIZONTALEXTENT && state_.HorizontalExtent() == extent;
+        if (!IsListQuery(m.Msg) && !same)
             Changed();
         return;
     }
@@ -728,8 +805,14 @@ void TCustomListBox::DefaultHandler(TMessage& m)
         return;
     case WM_CHAR:
         return;
-    case WM_VSCROLL:
-    case WM_HSCROLL: {
+    case WM_HSCROLL:
+        if (!state_.MultiColumn()) {
+            state_.ScrollSideways(LOWORD(static_cast<DWORD>(m.WParam)), HIWORD(static_cast<DWORD>(m.WParam)));
+            Changed();
+            return;
+        }
+        [[fallthrough]];
+    case WM_VSCROLL: {
         const int rows = state_.RowsPerColumn();
         const int unit = m.Msg == WM_HSCROLL && state_.MultiColumn() ? rows : 1;
         const int page = m.Msg == WM_HSCROLL ? state_.VisibleColumns() * unit : state_.VisibleRows();

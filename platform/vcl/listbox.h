@@ -2,8 +2,9 @@
 //
 // ListBoxState is the list without a window: rows (with or without strings), item data, the
 // selection, the caret (the item with the focus rectangle) and the anchor (where a Shift range
-// starts) kept apart as Windows keeps them, the top index, the item height and the column-major
-// layout of a multi-column list. TCustomListBox puts it on the screen and answers the LB_
+// starts) kept apart as Windows keeps them, the top index, the item height, the column-major
+// layout of a multi-column list and the sideways scrolling of a one-column list (its horizontal
+// extent). TCustomListBox puts it on the screen and answers the LB_
 // messages with it.
 #pragma once
 
@@ -16,11 +17,12 @@
 class ListBoxState {
 public:
     // Styles that change behaviour: LBS_HASSTRINGS, LBS_SORT, LBS_MULTICOLUMN, LBS_MULTIPLESEL,
-    // LBS_EXTENDEDSEL.
+    // LBS_EXTENDEDSEL, and the window style WS_HSCROLL (a one-column list scrolls sideways).
     DWORD style = LBS_HASSTRINGS | LBS_NOTIFY;
     bool multipleSel = false;   // LBS_MULTIPLESEL or LBS_EXTENDEDSEL: several items selected
     int itemHeight = 13;
     int columnWidth = 64;       // of a multi-column list
+    int charWidth = 6;          // the font's average character: a line of sideways scrolling
     int clientWidth = 100;
     int clientHeight = 100;
 
@@ -39,7 +41,18 @@ public:
     int VisibleRows() const;
     // The highest top index the list scrolls to.
     int MaxTop() const;
+    // A row's rectangle; a one-column list scrolled sideways moves it left by HorizontalPos, and
+    // rows are as wide as the horizontal extent where that is wider than the client area.
     RECT ItemRect(int index) const;
+    // Sideways scrolling of a one-column list with WS_HSCROLL: the extent in pixels the program
+    // set (LB_SETHORIZONTALEXTENT), how far the rows are scrolled left, and the farthest they go
+    // (0: the extent fits, no horizontal scroll bar).
+    int HorizontalExtent() const { return extent_; }
+    int HorizontalPos() const { return hpos_; }
+    int MaxHorizontalPos() const;
+    void SetHorizontalPos(int pos);
+    // WM_HSCROLL of a one-column list: an SB_ code, with the thumb's place for SB_THUMBPOSITION.
+    void ScrollSideways(WPARAM code, int thumb);
     // The item under a client point (clamped to the last item), -1 for an empty list.
     int ItemAt(int x, int y) const;
 
@@ -67,6 +80,8 @@ private:
     std::vector<std::string> text_;
     std::vector<bool> sel_;     // one per row: the row count
     int top_ = 0;
+    int extent_ = 0;
+    int hpos_ = 0;
     int caret_ = 0;
     int anchor_ = 0;
     int curSel_ = -1;   // the single selection of a single-selection list
@@ -140,6 +155,8 @@ protected:
 
 private:
     void Changed();
+    // The scroll bars shown as Layout found them needed, their ranges and places.
+    void PlaceBars(bool needV, bool needH);
     void ApplySelectionStyle();
     // A press of the left button at a client point: the focus, and the row under it selected.
     void ButtonDown(int x, int y, WPARAM keys);

@@ -1,7 +1,8 @@
-// The list box's selection, caret, anchor, top index and column-major layout, driven by
-// messages and user actions as the panels drive them.
+// The list box's selection, caret, anchor, top index, column-major layout and sideways scrolling,
+// driven by messages and user actions as the panels and the tools drive them.
 #include <gtest/gtest.h>
 
+#include <QScrollBar>
 #include <QTest>
 #include <QWidget>
 
@@ -162,6 +163,89 @@ TEST(ListBoxState, ItemFromPointReportsOutside)
     EXPECT_EQ(HIWORD(static_cast<DWORD>(below)), 1) << "but not on it";
 }
 
+// LB_SETHORIZONTALEXTENT and WM_HSCROLL on a one-column list with WS_HSCROLL, 200 pixels wide,
+// a line of scrolling 6 pixels (its font's average character), a page two thirds of the width.
+TEST(ListBoxState, HorizontalExtentScrollsTheRowsSideways)
+{
+    ListBoxState s = PanelList(10);
+    s.style |= WS_HSCROLL;
+    s.charWidth = 6;
+    constexpr UINT kScroll = 0;   // a WM_HSCROLL step: the SB_ code in a, the thumb's place in b
+    struct Row {
+        UINT msg;
+        int a;
+        int b;
+        int extent;   // LB_GETHORIZONTALEXTENT afterwards
+        int pos;      // how far the rows are scrolled left
+        int right;    // ItemRect's right edge (its left edge is -pos)
+        const char* note;
+    } rows[] = {
+        {LB_SETHORIZONTALEXTENT, 500, 0, 500, 0, 500, "the extent is kept; the rows are as wide as it"},
+        {kScroll, SB_LINEDOWN, 0, 500, 6, 494, "a line is an average character"},
+        {kScroll, SB_PAGEDOWN, 0, 500, 138, 362, "a page is two thirds of the width"},
+        {kScroll, SB_THUMBPOSITION, 250, 500, 250, 250, "the thumb's place in pixels"},
+        {kScroll, SB_BOTTOM, 0, 500, 300, 200, "the end: the extent's right edge at the client's"},
+        {kScroll, SB_LINEDOWN, 0, 500, 300, 200, "and no farther"},
+        {kScroll, SB_THUMBTRACK, 999, 500, 300, 200, "a thumb beyond the end stops at it"},
+        {LB_SETHORIZONTALEXTENT, 350, 0, 350, 150, 200, "a narrower extent scrolls the rows back"},
+        {kScroll, SB_LINEUP, 0, 350, 144, 206, "a line back"},
+        {kScroll, SB_PAGEUP, 0, 350, 12, 338, "a page back"},
+        {kScroll, SB_PAGEUP, 0, 350, 0, 350, "and no farther than the start"},
+        {kScroll, SB_THUMBPOSITION, 100, 350, 100, 250, "the thumb again"},
+        {kScroll, SB_TOP, 0, 350, 0, 350, "the start"},
+        {kScroll, SB_ENDSCROLL, 0, 350, 0, 350, "the end of a drag moves nothing"},
+        {LB_SETHORIZONTALEXTENT, 150, 0, 150, 0, 200, "an extent the client area holds: no scrolling"},
+        {kScroll, SB_BOTTOM, 0, 150, 0, 200, "nothing to scroll to"},
+        {LB_SETHORIZONTALEXTENT, -5, 0, 0, 0, 200, "a negative extent is none"},
+    };
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const Row& r = rows[i];
+        SCOPED_TRACE(testing::Message() << "row " << i << ": " << r.note);
+        if (r.msg == kScroll)
+            s.ScrollSideways(static_cast<WPARAM>(r.a), r.b);
+        else
+            EXPECT_EQ(s.Message(r.msg, static_cast<WPARAM>(r.a), 0), 0);
+        EXPECT_EQ(s.Message(LB_GETHORIZONTALEXTENT, 0, 0), r.extent);
+        EXPECT_EQ(s.HorizontalPos(), r.pos);
+        RECT rect{};
+        ASSERT_EQ(s.Message(LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&rect)), 1);
+        EXPECT_EQ(rect.left, -r.pos);
+        EXPECT_EQ(rect.right, r.right);
+        EXPECT_EQ(rect.top, 10) << "sideways scrolling leaves the rows' tops";
+        EXPECT_EQ(s.Top(), 0);
+    }
+}
+
+// The same extent in the list's other kinds: without WS_HSCROLL it is kept but nothing scrolls;
+// a multi-column list scrolls sideways by its columns and ignores it.
+TEST(ListBoxState, HorizontalExtentWithoutTheStyleOrWithColumns)
+{
+    struct Case {
+        bool multiColumn;
+        DWORD hscroll;
+        int extent;   // LB_GETHORIZONTALEXTENT after setting 500
+        int left;     // item 0's edges after SB_BOTTOM
+        int right;
+        const char* note;
+    } cases[] = {
+        {false, WS_HSCROLL, 500, -300, 200, "one column with WS_HSCROLL scrolls to the extent's end"},
+        {false, 0, 500, 0, 200, "without WS_HSCROLL the extent is kept, the rows stay"},
+        {true, WS_HSCROLL, 0, 0, 60, "a multi-column list keeps no extent"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        ListBoxState s = PanelList(10, c.multiColumn);
+        s.style |= c.hscroll;
+        s.Message(LB_SETHORIZONTALEXTENT, 500, 0);
+        EXPECT_EQ(s.Message(LB_GETHORIZONTALEXTENT, 0, 0), c.extent);
+        s.ScrollSideways(SB_BOTTOM, 0);
+        RECT rect{};
+        s.Message(LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&rect));
+        EXPECT_EQ(rect.left, c.left);
+        EXPECT_EQ(rect.right, c.right);
+    }
+}
+
 // An owner-drawn list of extended selection on a form, rows 10 pixels high, 50 pixels inside its
 // border (five rows in view).
 TListBox* OwnerDrawnList(TForm& form)
@@ -267,6 +351,47 @@ TEST(ListBoxControl, QuestionsFromTheDrawHandlerCauseNoNewPaint)
     for (int round = 0; round < 3; ++round)
         QCoreApplication::processEvents();
     EXPECT_EQ(draws, 0) << "the questions asked for a new paint";
+}
+
+// The horizontal scroll bar shows when the extent is wider than the client area: a click on its
+// arrow scrolls the drawn rows left by a line.
+TEST(ListBoxControl, AWideExtentShowsTheHorizontalBarThatScrollsTheRows)
+{
+    EnsureVclApplication();
+    TForm form(nullptr);
+    TListBox* const list = OwnerDrawnList(form);
+    list->SetListStyle(list->ListStyle() | WS_HSCROLL);
+    for (int i = 0; i < 20; ++i)
+        list->AddItem("row");
+    std::vector<int> lefts;
+    list->OnDrawItem = [&](TWinControl*, int, TRect rect, TOwnerDrawState) { lefts.push_back(rect.left); };
+    QScrollBar* bar = nullptr;
+    for (QScrollBar* b : list->Widget()->findChildren<QScrollBar*>())
+        if (b->orientation() == Qt::Horizontal)
+            bar = b;
+    ASSERT_NE(bar, nullptr);
+    form.Show();
+    Application->ProcessMessages();
+    const int inside = list->ClientRect().right;
+    const HWND h = list->Handle();
+    SendMessage(h, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(inside), 0);
+    EXPECT_FALSE(bar->isVisibleTo(list->Widget())) << "an extent the client area holds needs no bar";
+    SendMessage(h, LB_SETHORIZONTALEXTENT, 400, 0);
+    ASSERT_TRUE(bar->isVisibleTo(list->Widget()));
+    EXPECT_EQ(SendMessage(h, LB_GETHORIZONTALEXTENT, 0, 0), 400);
+    EXPECT_EQ(list->ClientRect().bottom, 50 - bar->height()) << "the bar takes its height from the rows";
+    EXPECT_EQ(list->ClientRect().right, inside) << "and the vertical bar its width";
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, QPoint(bar->width() - 3, bar->height() / 2));
+    Application->ProcessMessages();
+    EXPECT_EQ(list->State().HorizontalPos(), list->State().charWidth) << "the right arrow scrolls a line";
+    lefts.clear();
+    list->Widget()->repaint();
+    ASSERT_FALSE(lefts.empty());
+    for (int left : lefts)
+        EXPECT_EQ(left, -list->State().charWidth) << "every drawn row moved left";
+    SendMessage(h, LB_SETHORIZONTALEXTENT, 0, 0);
+    EXPECT_FALSE(bar->isVisibleTo(list->Widget()));
+    EXPECT_EQ(list->State().HorizontalPos(), 0) << "no extent, no scrolling";
 }
 
 // A double click selects the row under the mouse (as the button's down does) before the list
