@@ -135,6 +135,20 @@ void Tell(HWND owner, WORD text, UINT icon)
     MessageBox(owner, LangStr(text), "Korvane", icon);
 }
 
+// A duplicate's row: its name, "  -  " and the folder it lies in. The name is what the sets were
+// matched by, so an archive member's name ends at its last "\" or "/" as there; a drive's root
+// keeps its "\".
+std::string DuplicateRowText(const std::string& fullName)
+{
+    const std::size_t cut = fullName.find_last_of("\\/");
+    if (cut == std::string::npos)
+        return fullName + "  -  ";
+    std::string folder = fullName.substr(0, cut);
+    if (folder.size() == 2 && folder[1] == ':')
+        folder += '\\';
+    return fullName.substr(cut + 1) + "  -  " + folder;
+}
+
 // Adds a row to the result list (at the end for index -1): the rows hold nothing, each draws from
 // the search's result list by its index.
 void AddResultRow(TWidthListBox& list, int index)
@@ -711,7 +725,7 @@ std::string TFindFile::ResultRowText(int row) const
         return {};
     const auto* item = static_cast<const tsearchfileitem*>(Search.results->At(row - 1));
     if (Search.criteria.FindDuplicates)
-        return LastNamePart(item->Name) + "  -  " + item->Name;
+        return DuplicateRowText(item->Name);
     return (item->Attr & faDirectory) != 0 ? "[" + item->Name + "]" : item->Name;
 }
 

@@ -77,7 +77,8 @@ public:
     void ResultBoxClick(TObject*);
     void ResultBoxDrawItem(int index, TRect rect, TOwnerDrawState state);
     // The text a row of the result list shows: row 0 the status text once the search ended, row
-    // n the n-th hit's name (a folder in brackets; in a duplicate search with its whole name).
+    // n the n-th hit's name (a folder in brackets; in a duplicate search the name alone, "  -  "
+    // and the folder it lies in).
     std::string ResultRowText(int row) const;
     // Every hit's name, a line each, as text on the clipboard.
     void CopyResultNames();

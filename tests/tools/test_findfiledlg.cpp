@@ -297,8 +297,38 @@ TEST_F(FindFileDialog, StartFillsTheResultListAndCtrlCCopiesTheNames)
     EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "c:\\data\\a.txt\r\nc:\\data\\sub\\b.txt\r\n");
 }
 
-// A duplicate search shows each file with its whole name; a dotted line runs along the bottom of
-// the last row of a set of duplicates.
+// Each row of the result list shows its hit: a file by its whole name, a folder in brackets, a
+// duplicate by its name and the folder it lies in.
+TEST_F(FindFileDialog, EachResultRowShowsItsHit)
+{
+    const std::string home = world_->Home();
+    std::filesystem::create_directories(home + "/data/sub");
+    std::ofstream(home + "/data/a.txt") << "same";
+    std::ofstream(home + "/data/sub/a.txt") << "same";
+    struct Case {
+        const char* mask;
+        bool duplicates;
+        std::vector<std::string> rows;   // after the status row
+    } cases[] = {
+        {"*.txt", false, {"c:\\data\\a.txt", "c:\\data\\sub\\a.txt"}},
+        {"sub", false, {"[c:\\data\\sub]"}},
+        {"*.txt", true, {"a.txt  -  c:\\data\\sub", "a.txt  -  c:\\data"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mask << (c.duplicates ? ", duplicates" : ""));
+        WithDialog([&](TFindFile& f) {
+            f.id_SearchName->SetText(c.mask);
+            f.id_DupeFinder->SetChecked(c.duplicates);
+            Click(f.id_startsearch);
+            std::vector<std::string> rows;
+            for (int row = 1; row < f.id_ResultBox->Count(); ++row)
+                rows.push_back(f.ResultRowText(row));
+            EXPECT_EQ(rows, c.rows);
+        });
+    }
+}
+
+// A dotted line runs along the bottom of the last row of a set of duplicates.
 TEST_F(FindFileDialog, TheLastRowOfASetOfDuplicatesIsUnderlinedDotted)
 {
     const std::string home = world_->Home();
@@ -310,8 +340,6 @@ TEST_F(FindFileDialog, TheLastRowOfASetOfDuplicatesIsUnderlinedDotted)
         f.id_DupeFinder->SetChecked(true);
         Click(f.id_startsearch);
         ASSERT_EQ(f.id_ResultBox->Count(), 3) << "the status row and the pair";
-        EXPECT_EQ(f.ResultRowText(1), "a.txt  -  c:\\data\\sub\\a.txt");
-        EXPECT_EQ(f.ResultRowText(2), "a.txt  -  c:\\data\\a.txt");
         f.id_ResultBox->SetItemIndex(0);
         const QImage shot = f.id_ResultBox->Widget()->grab().toImage();
         const TRect r = f.id_ResultBox->ItemRect(2);
