@@ -52,6 +52,8 @@ constexpr int kResultRowHeight = 16;
 constexpr int kLeastResultHeight = 255 - 180 + 5 * kResultRowHeight;
 // The result list draws its rows from the top row to this many below it.
 constexpr int kDrawnRows = 1000;
+// Room the horizontal extent leaves right of the widest row's text.
+constexpr int kExtentMargin = 5;
 constexpr DWORD kDoubleClickGuard = 500;
 // The help topics of the pages General, Advanced and Load/Save.
 constexpr LONG kPageHelpContexts[] = {100, 310, 102};
@@ -515,6 +517,9 @@ void TFindFile::SavePlace()
 void TFindFile::ClearResults()
 {
     id_ResultBox->Clear();
+    // The list scrolls sideways only as far as the rows of this search need.
+    ResultTextWidth = 0;
+    id_ResultBox->Perform(LB_SETHORIZONTALEXTENT, 0, 0);
     Search.results.reset();
     Search.filesFound = Search.directoriesFound = 0;
 }
@@ -730,13 +735,20 @@ std::string TFindFile::ResultRowText(int row) const
 }
 
 // A row: its text, and under the last file of a set of duplicates a dotted line along its bottom.
+// The widest text drawn so far sets how far the list scrolls sideways.
 void TFindFile::ResultBoxDrawItem(int index, TRect rect, TOwnerDrawState)
 {
     if (index < id_ResultBox->TopIndex() || index > id_ResultBox->TopIndex() + kDrawnRows)
         return;
     TCanvas& canvas = id_ResultBox->Canvas();
     canvas.FillRect(rect);
-    canvas.TextOut(rect.left + 2, rect.top, ResultRowText(index));
+    const std::string text = ResultRowText(index);
+    canvas.TextOut(rect.left + 2, rect.top, text);
+    const int width = canvas.TextWidth(text) + kExtentMargin;
+    if (width > ResultTextWidth) {
+        ResultTextWidth = width;
+        id_ResultBox->Perform(LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(width), 0);
+    }
     const bool groupEnd = Search.results && index >= 1 && index <= Search.results->Count() &&
                           static_cast<const tsearchfileitem*>(Search.results->At(index - 1))->GroupEnd;
     if (!groupEnd)

@@ -6,9 +6,12 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QImage>
+#include <QScrollBar>
 #include <QTest>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -326,6 +329,51 @@ TEST_F(FindFileDialog, EachResultRowShowsItsHit)
             EXPECT_EQ(rows, c.rows);
         });
     }
+}
+
+// A hit wider than the result list: the list's horizontal extent covers the widest row, and a
+// click on the arrow of the horizontal scroll bar that shows moves the rows left. A new search
+// takes the extent back.
+TEST_F(FindFileDialog, AHitWiderThanTheListScrollsSideways)
+{
+    // A hit down folders of short names, in a list narrowed to less than its whole name.
+    const std::string home = world_->Home();
+    std::string deep = home + "/data";
+    for (int level = 0; level < 3; ++level)
+        deep += "/wwwwwwww";
+    std::filesystem::create_directories(deep);
+    std::ofstream(deep + "/w.txt") << "w";
+    std::ofstream(home + "/data/a.txt") << "a";
+    WithDialog([&](TFindFile& f) {
+        f.id_SearchName->SetText("*.txt");
+        TWidthListBox* const list = f.id_ResultBox;
+        list->SetWidth(200);
+        Click(f.id_startsearch);
+        ASSERT_EQ(list->Count(), 3) << "the status row and two hits";
+        list->Widget()->repaint();
+        const QFontMetrics metrics(list->Font().ToQFont());
+        int widest = 0;
+        for (int row = 0; row < list->Count(); ++row)
+            widest = std::max(widest, metrics.horizontalAdvance(QString::fromStdString(f.ResultRowText(row))));
+        const LRESULT extent = SendMessage(list->Handle(), LB_GETHORIZONTALEXTENT, 0, 0);
+        EXPECT_EQ(extent, widest + 5) << "the widest row and a margin";
+        EXPECT_GT(extent, list->ClientRect().right);
+        QScrollBar* bar = nullptr;
+        for (QScrollBar* b : list->Widget()->findChildren<QScrollBar*>())
+            if (b->orientation() == Qt::Horizontal)
+                bar = b;
+        ASSERT_NE(bar, nullptr);
+        ASSERT_TRUE(bar->isVisibleTo(list->Widget()));
+        const TRect before = list->ItemRect(1);
+        const QImage shownBefore = list->Widget()->grab().toImage();
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, QPoint(bar->width() - 3, bar->height() / 2));
+        QApplication::processEvents();
+        EXPECT_LT(list->ItemRect(1).left, before.left) << "the rows moved left";
+        EXPECT_NE(list->Widget()->grab().toImage(), shownBefore) << "and are drawn there";
+        Click(f.id_NewSearch);
+        EXPECT_EQ(SendMessage(list->Handle(), LB_GETHORIZONTALEXTENT, 0, 0), 0) << "a new search starts narrow";
+        EXPECT_FALSE(bar->isVisibleTo(list->Widget()));
+    });
 }
 
 // A dotted line runs along the bottom of the last row of a set of duplicates.
