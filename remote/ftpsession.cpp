@@ -303,6 +303,15 @@ void ttransobj::HttpProgressMessage(TObject*, std::int16_t& progress)
 
 // ---- tcancelobj ----
 
+tcancelobj::~tcancelobj()
+{
+    TDLG2FILEACTIONMIN* window = CurrentProgressWindow;
+    if (installedOn_ != 0 && window != nullptr && window->Handle() == installedOn_) {
+        window->OnCancelPressed = nullptr;
+        window->CancelHandlerInstalled = 0;
+    }
+}
+
 void tcancelobj::AbortConnection()
 {
     if (Transport != nullptr)
@@ -330,6 +339,7 @@ void tcancelobj::InstallOn(EngineProgress& progress, void (tcancelobj::*handler)
     if (window == 0 || CurrentProgressWindow == nullptr || CurrentProgressWindow->Handle() != window)
         return;
     ProgressSetCancelHandler([this, handler](TObject*) { (this->*handler)(); });
+    installedOn_ = window;
 }
 
 // ---- the slot table ----

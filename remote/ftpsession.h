@@ -50,6 +50,12 @@ public:
 // while the operation is still on the stack.
 class tcancelobj {
 public:
+    tcancelobj() = default;
+    // The handler points at this object: it leaves the window with it.
+    ~tcancelobj();
+    tcancelobj(const tcancelobj&) = delete;
+    tcancelobj& operator=(const tcancelobj&) = delete;
+
     TProtoFtp* Transport = nullptr;
     TProtoFtp* SecondTransport = nullptr;  // the target of a server-to-server copy
     std::function<void()> HttpAbort;       // the HTTP client of a URL download
@@ -61,6 +67,9 @@ public:
     // Makes handler (one of the Abort methods) the Cancel button's action of the progress window
     // behind progress, when it has one.
     void InstallOn(EngineProgress& progress, void (tcancelobj::*handler)());
+
+private:
+    HWND installedOn_ = 0;
 };
 
 // ---- the slot table ----

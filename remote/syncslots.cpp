@@ -3,7 +3,6 @@
 #include "foundation/enginequestions.h"
 #include "foundation/fileio.h"
 #include "foundation/mainport.h"
-#include "foundation/progress.h"
 #include "foundation/windowprogress.h"
 #include "remote/ftpsession.h"
 #include "remote/ftptransfer.h"
@@ -47,25 +46,14 @@ public:
         cancel_.OwnerWindow = Owner();
         SessionProgressWnd = &progress;
         cancel_.InstallOn(progress, &tcancelobj::AbortConnection);
-        if (ProgressHasCancelHandler())
-            window_ = CurrentProgressWindow;
     }
-    ~RunCancel()
-    {
-        SessionProgressWnd = previous_;
-        // The handler points at this holder: it goes with it.
-        if (window_ != nullptr && window_ == CurrentProgressWindow) {
-            window_->OnCancelPressed = nullptr;
-            window_->CancelHandlerInstalled = 0;
-        }
-    }
+    ~RunCancel() { SessionProgressWnd = previous_; }
     RunCancel(const RunCancel&) = delete;
     RunCancel& operator=(const RunCancel&) = delete;
 
 private:
     tcancelobj cancel_;
     EngineProgress* previous_;
-    TDLG2FILEACTIONMIN* window_ = nullptr;
 };
 
 // Every folder a name was deleted from is listed anew next time.
