@@ -5,13 +5,16 @@
 #include "platform/win16/user.h"
 #include "remote/ftpsession.h"
 
-TSessionOperation::TSessionOperation(HWND owner, TProtoFtp& transport, const char* action, TProtoFtp*)
+TSessionOperation::TSessionOperation(HWND owner, TProtoFtp& transport, const char* action, TProtoFtp* second)
     : progress_(owner, 1), previous_(SessionProgressWnd)
 {
-    (void)transport;
     SessionProgressWnd = &progress_;
     progress_.ClearCancel();
     progress_.ShowAction(action);
+    cancel_.Transport = &transport;
+    cancel_.SecondTransport = second;
+    cancel_.OwnerWindow = owner;
+    cancel_.InstallOn(progress_, second != nullptr ? &tcancelobj::AbortBoth : &tcancelobj::AbortConnection);
 }
 
 TSessionOperation::~TSessionOperation()

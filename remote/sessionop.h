@@ -1,14 +1,14 @@
-// One remote operation's progress window: opened over the owner when the operation first shows
-// progress, made the session's progress for the operation's length (the transports' events show
-// there, its Cancel aborts the transport), and the previous one restored at the end.
+// One remote operation's progress window: opened over the owner as the operation starts, made the
+// session's progress for the operation's length (the transports' events show there, its Cancel
+// aborts the transport, or both transports of a server-to-server copy, at once, even while one
+// waits for a reply), and the previous one restored at the end.
 #pragma once
 
 #include <string>
 
 #include "foundation/windowprogress.h"
 #include "platform/win16/wintypes.h"
-
-class TProtoFtp;
+#include "remote/ftpsession.h"
 
 class TSessionOperation {
 public:
@@ -28,6 +28,8 @@ public:
 private:
     ProgressWindowOnDemand progress_;
     EngineProgress* previous_ = nullptr;
+    // Declared after the window: its handler leaves the window before the window closes.
+    tcancelobj cancel_;
 };
 
 // The names of the file being moved, on the running operation's window.

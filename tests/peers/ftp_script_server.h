@@ -2,7 +2,8 @@
 // listens on 127.0.0.1, takes one control connection, sends the greeting, then for every step
 // reads one command line, checks its start and answers with the step's raw bytes. A PASV step
 // opens a data listener and names it (or another host); a step with data sends or takes the data
-// over the data connection and then sends its final reply; a step may close the connection.
+// over the data connection and then sends its final reply; a step may close the connection or,
+// as a stalling server does, hold its final reply back.
 // Every wait is bounded (5 s), so a client that misbehaves fails the test instead of hanging it.
 #pragma once
 
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <chrono>
@@ -37,12 +39,19 @@ struct FtpStep {
     int dataTrickleMs = 0;      // sendData: the data sent one byte at a time, this many ms apart
     bool silentData = false;    // after reply: accept the data connection and send nothing on it
     bool deafData = false;      // after reply: accept the data connection and never read from it
+    // A stalling server: the step's final reply (sent after the reply, with or without data) is
+    // held back until the client sends something or closes, or the bound of a hanging client's
+    // wait has passed; onHold is called on the server's thread as the hold begins.
+    bool hold = false;
+    std::function<void()> onHold;
 };
 
 class FtpScriptServer {
     // A client that hangs on a silent or trickling data connection is let go after 20 s, so the
     // test fails instead of hanging.
     static constexpr int kHangBoundRounds = 200;
+    // A held reply is let go after 5 s: sooner than the client gives up on a reply of its own.
+    static constexpr int kHoldRounds = 50;
 
 public:
     FtpScriptServer(std::string greeting, std::vector<FtpStep> steps)
@@ -60,6 +69,10 @@ public:
             ::close(listener_);
     }
     [[nodiscard]] int Port() const { return port_; }
+    // How the last held reply's hold went: not held (yet), holding now, ended by the client
+    // (it sent something or closed), or ended by the bound with the client still silent.
+    enum class Hold { None, Holding, ClientSpoke, TimeRanOut };
+    [[nodiscard]] Hold HoldState() const { return hold_; }
     // The command lines received, without CR LF.
     std::vector<std::string> Received()
     {
@@ -151,6 +164,22 @@ private:
         for (int i = 0; i < kHangBoundRounds && !stop_; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+    // The final reply of a stalling step waits for the client's next word (read later as usual)
+    // or the bound of a hanging client's wait.
+    void HoldReply(int fd, const FtpStep& step)
+    {
+        hold_ = Hold::Holding;
+        if (step.onHold)
+            step.onHold();
+        for (int i = 0; i < kHoldRounds && !stop_; ++i) {
+            pollfd p{fd, POLLIN, 0};
+            if (!pending_.empty() || ::poll(&p, 1, 100) > 0) {
+                hold_ = Hold::ClientSpoke;
+                return;
+            }
+        }
+        hold_ = Hold::TimeRanOut;
+    }
     bool ReadLine(int fd, std::string& line)
     {
         line.clear();
@@ -204,7 +233,12 @@ private:
                 Trickle(control, step.reply, step.trickleMs);
             else
                 SendText(control, step.reply);
-            if ((step.sendData || step.takeData || step.silentData || step.deafData) && data >= 0) {
+            const bool withData = step.sendData || step.takeData || step.silentData || step.deafData;
+            if (!withData && step.hold) {
+                HoldReply(control, step);
+                SendText(control, step.final);
+            }
+            if (withData && data >= 0) {
                 const int peer = Accept(data);
                 if (peer >= 0 && step.deafData) {
                     HoldDeaf();
@@ -239,6 +273,8 @@ private:
                 data = -1;
                 if (step.closeAfter)
                     break;
+                if (step.hold)
+                    HoldReply(control, step);
                 SendText(control, step.final);
             }
             if (step.closeAfter)
@@ -269,6 +305,7 @@ private:
     std::thread thread_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> ok_{false};
+    std::atomic<Hold> hold_{Hold::None};
     std::mutex mutex_;
     std::vector<std::string> received_;
     std::string uploaded_;
