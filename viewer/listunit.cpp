@@ -684,31 +684,39 @@ CellWidthFn TLister::CellWidths() const
     return [this](std::u32string_view cells) { return CellX(std::u32string(cells), static_cast<int>(cells.size())); };
 }
 
+// The pieces depend on the font and the offset's digits alone: they are measured once a paint.
+TLister::HexPieces TLister::PaintedHexPieces() const
+{
+    HexPieces hex;
+    if (file.mode == kModeHex && file.fontKind == kFontVariable)
+        hex.pieces = HexRowPieces(file.offsetDigits, CellWidths(), hex.textX);
+    return hex;
+}
+
 // A hex row with the variable font goes in its pieces, so that its columns line up from row to row;
 // every other line in one piece.
-void TLister::DrawLine(HDC dc, int x0, int y, const std::u32string& cells) const
+void TLister::DrawLine(HDC dc, int x0, int y, const std::u32string& cells, const HexPieces& hex) const
 {
     const auto draw = [dc, y](int x, std::u32string_view part) {
         const std::string utf8 = kvhost::Utf8OfCodePoints(part);
         TextOut(dc, x, y, utf8.c_str(), static_cast<int>(utf8.size()));
     };
-    if (file.mode != kModeHex || file.fontKind != kFontVariable) {
+    if (hex.pieces.empty()) {
         draw(x0, cells);
         return;
     }
-    int textX = 0;
-    for (const CellPiece& p : HexRowPieces(file.offsetDigits, CellWidths(), textX))
+    for (const CellPiece& p : hex.pieces)
         draw(x0 + p.x, std::u32string_view(cells).substr(static_cast<size_t>(p.first), static_cast<size_t>(p.count)));
 }
 
-// The x of cell `first` of a line from its left edge; in a hex row with the variable font counted
-// from where the pieces put the character column.
-int TLister::OverlayX(const std::u32string& cells, int first) const
+// The x of cell `first` of a line from its left edge; in a hex row drawn in pieces counted from
+// where the pieces put the character column.
+int TLister::OverlayX(const std::u32string& cells, int first, const HexPieces& hex) const
 {
-    if (file.mode != kModeHex || file.fontKind != kFontVariable)
+    if (hex.pieces.empty())
         return CellX(cells, first);
     const int column = file.offsetDigits + kHexCharColumn;
-    return HexTextX(file, layout, cells, CellWidths()) + CellX(cells.substr(static_cast<size_t>(column)), first - column);
+    return hex.textX + CellX(cells.substr(static_cast<size_t>(column)), first - column);
 }
 
 void TLister::Paint()
@@ -744,6 +752,7 @@ void TLister::Paint()
     std::string pattern;
     const bool hasPattern = search.foundPos != kNoHit && PrepareSearchPattern(ListerSharedSearch(), file.fontKind, pattern);
     const std::vector<ViewerLink> links = LinkSpans(file);
+    const HexPieces hex = PaintedHexPieces();
     std::int64_t pos = top;
     for (int line = 0; line <= n; ++line) {
         if (pos >= file.fileSize && !(line == 0 && file.fileSize == 0))
@@ -753,7 +762,7 @@ void TLister::Paint()
         paintedLines.push_back(kvhost::Utf8OfCodePoints(cells.cells));
         SetTextColor(dc, text);
         SetBkColor(dc, back);
-        DrawLine(dc, x0, y, cells.cells);
+        DrawLine(dc, x0, y, cells.cells, hex);
         auto overlay = [&](std::int64_t from, std::int64_t to, DWORD fore = 0, DWORD background = 0,
                            bool selected = true) {
             const CellRange r = CellsOfRange(file, cells, from, to);
@@ -763,7 +772,7 @@ void TLister::Paint()
                                                                                     static_cast<size_t>(r.count)));
             SetTextColor(dc, selected ? selText : fore);
             SetBkColor(dc, selected ? selBack : background);
-            TextOut(dc, x0 + OverlayX(cells.cells, r.first), y, part.c_str(), static_cast<int>(part.size()));
+            TextOut(dc, x0 + OverlayX(cells.cells, r.first, hex), y, part.c_str(), static_cast<int>(part.size()));
         };
         for (std::size_t i = FirstLinkAtOrAfter(links, pos); i < links.size(); ++i) {
             std::int64_t partStart = 0, partLength = 0;

@@ -127,8 +127,15 @@ private:
     std::int64_t PointPos(int x, int y, kvviewer::PointKind kind);
     int CellX(const std::u32string& cells, int count) const;
     kvviewer::CellWidthFn CellWidths() const;
-    void DrawLine(HDC dc, int x0, int y, const std::u32string& cells) const;
-    int OverlayX(const std::u32string& cells, int first) const;
+    // The pieces every hex row of this paint is drawn in (none but for the variable font), and
+    // the x of their character column.
+    struct HexPieces {
+        std::vector<kvviewer::CellPiece> pieces;
+        int textX = 0;
+    };
+    HexPieces PaintedHexPieces() const;
+    void DrawLine(HDC dc, int x0, int y, const std::u32string& cells, const HexPieces& hex) const;
+    int OverlayX(const std::u32string& cells, int first, const HexPieces& hex) const;
     void UpdatePercentItem();
     void SetLineWidth();
     int ByteBefore(std::int64_t position);
