@@ -518,7 +518,6 @@ void TFindFile::ClearResults()
 {
     id_ResultBox->Clear();
     // The list scrolls sideways only as far as the rows of this search need.
-    ResultTextWidth = 0;
     id_ResultBox->Perform(LB_SETHORIZONTALEXTENT, 0, 0);
     Search.results.reset();
     Search.filesFound = Search.directoriesFound = 0;
@@ -745,10 +744,8 @@ void TFindFile::ResultBoxDrawItem(int index, TRect rect, TOwnerDrawState)
     const std::string text = ResultRowText(index);
     canvas.TextOut(rect.left + 2, rect.top, text);
     const int width = canvas.TextWidth(text) + kExtentMargin;
-    if (width > ResultTextWidth) {
-        ResultTextWidth = width;
+    if (width > id_ResultBox->Perform(LB_GETHORIZONTALEXTENT, 0, 0))
         id_ResultBox->Perform(LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(width), 0);
-    }
     const bool groupEnd = Search.results && index >= 1 && index <= Search.results->Count() &&
                           static_cast<const tsearchfileitem*>(Search.results->At(index - 1))->GroupEnd;
     if (!groupEnd)

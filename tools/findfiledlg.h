@@ -55,7 +55,6 @@ public:
     bool Expanded = false;
     bool SelectionAllowed = false;
     DWORD LastClick = 0;        // the tick of the last search start: a double start only beeps
-    int ResultTextWidth = 0;    // the widest result row drawn in this search: the list's horizontal extent
 
     // Handlers.
     void FormShow(TObject*);
