@@ -514,13 +514,16 @@ std::string ShareTag(const std::string& p)
 
 // Where a drive's tree file lies unless the user says otherwise: one file per drive in the
 // program's cache, never in the drive's root, which on Linux is "/" or the home folder and not the
-// program's to fill. Empty when no drive holds the cache (the tree is then scanned each time).
+// program's to fill. Empty when no drive holds the cache, or the cache is not the user's own (the
+// tree is then scanned each time).
 std::string DefaultTreeFile(const std::string& p)
 {
     const std::string tag =
         IsUnc(p) ? ShareTag(p) : std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(p[0]))));
-    const std::string host = kvhost::CacheFolderHost() + kTreeFilePrefix + tag + ".kd";
-    return kvhost::WindowsPathOf(host).value_or(std::string());
+    const std::string cache = kvhost::CacheFolderHost();
+    if (cache.empty())
+        return {};
+    return kvhost::WindowsPathOf(cache + kTreeFilePrefix + tag + ".kd").value_or(std::string());
 }
 
 std::vector<std::string> ListNames(const tfilecollection& list)

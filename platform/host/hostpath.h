@@ -34,6 +34,8 @@ const HostOptions& CurrentHostOptions();
 std::string WindowsDirectoryHost();
 // The program's cache on the host, for what it keeps for itself and can make again (the
 // directory tree files): $XDG_CACHE_HOME/korvane (or ~/.cache/korvane), made with mode 0700.
+// Empty when what stands there is a link, no folder, or a folder of another user's or one others
+// may write to: nothing of the program's is then kept there.
 std::string CacheFolderHost();
 
 // The host folder of a drive's root; nothing when the letter is not in the table.

@@ -234,7 +234,15 @@ std::string WindowsDirectoryHost()
 
 std::string CacheFolderHost()
 {
-    return ProgramFolderBelow("XDG_CACHE_HOME", "/.cache");
+    // What lands here is written and read again as the program's own, so the folder must be the
+    // user's: a link, or a folder another user owns or may write to, would let that user read the
+    // files or put theirs in their place. Such a folder is not used.
+    const std::string dir = ProgramFolderBelow("XDG_CACHE_HOME", "/.cache");
+    struct stat st {};
+    if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
+        (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return {};
+    return dir;
 }
 
 std::optional<std::string> DriveRootHost(char letter)

@@ -1,12 +1,14 @@
 // The tree file: its format read and written byte for byte, repairs, location, incremental
 // changes, the scan against find, and the tree lines.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -248,6 +250,52 @@ TEST_F(TreeFileTest, EscDuringScanStoresThePartialTree)
     std::unique_ptr<tfilecollection> own(list);
     // The root level is listed whole, nothing deeper.
     EXPECT_EQ(ReadTree(), "[a]\r\n[d]\r\n");
+}
+
+// Another user who plants a link at the program's cache (or owns the folder there, or may write
+// to it) gets no tree file: the drive is scanned as if it had none, and nothing is written.
+TEST_F(TreeFileTest, ACacheFolderNotTheUsersOwnReceivesNoTreeFile)
+{
+    std::filesystem::create_directories(drive_ + "/a");
+    const std::string cache = fs_.home + "/.cache/korvane";
+    const std::string lure = fs_.root + "/lure";
+    const struct {
+        const char* name;
+        std::function<void()> plant;
+    } cases[] = {
+        {"a link to another folder", [&] { std::filesystem::create_directory_symlink(lure, cache); }},
+        {"writable by all", [&] { std::filesystem::create_directory(cache); ::chmod(cache.c_str(), 0777); }},
+        {"writable by its group", [&] { std::filesystem::create_directory(cache); ::chmod(cache.c_str(), 0770); }},
+        {"another user's", [&] {
+             std::filesystem::create_directory(cache);
+             ::chmod(cache.c_str(), 0755);
+             if (::chown(cache.c_str(), 65534, 65534) != 0)
+                 std::filesystem::remove(cache);  // not root: the case cannot be made
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(cache);
+        std::filesystem::remove_all(lure);
+        std::filesystem::create_directories(fs_.home + "/.cache");
+        std::filesystem::create_directory(lure);
+        c.plant();
+        EXPECT_EQ(TreeFileName("D:\\"), "");
+        tfilecollection* list = nullptr;
+        EXPECT_TRUE(ScanDriveTree(0, "D:\\", list, "%3i"));
+        std::unique_ptr<tfilecollection> own(list);
+        EXPECT_EQ(list->Count(), 2) << "the drive was scanned";
+        EXPECT_TRUE(std::filesystem::is_empty(lure));
+        if (!std::filesystem::is_symlink(cache) && std::filesystem::exists(cache)) {
+            EXPECT_TRUE(std::filesystem::is_empty(cache));
+        }
+    }
+    // The user's own folder, as made when missing, holds the file.
+    std::filesystem::remove_all(cache);
+    EXPECT_EQ(TreeFileName("D:\\"), kTreeOfD);
+    struct stat st {};
+    ASSERT_EQ(::lstat(cache.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
 TEST_F(TreeFileTest, ComputeTreeLinesTable)
