@@ -471,11 +471,10 @@ CombineResult TCombineFile::Execute(EngineRun& questions)
     Run run(*this, questions);
     const CombineResult result = run.Go();
     run.ClosePart();
-    // A run that did not finish leaves no rebuilt file behind; a file it was to replace stays.
-    if (result == CombineResult::Aborted)
-        run.output.Discard();
-    else
-        run.output.KeepPartial();
+    // A run that did not finish (aborted, a part unreadable, the disk full) leaves no rebuilt file
+    // behind, nor part of one under its name: the file takes its name only when whole, and a file
+    // it was to replace stays.
+    run.output.Discard();
     (void)questions.Progress(0);
     if (OnStatusMessage)
         OnStatusMessage(ToolState::Idle, InputName, "");

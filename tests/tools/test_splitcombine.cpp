@@ -19,6 +19,7 @@
 #include "foundation/langunit.h"
 #include "platform/host/hostdrive.h"
 #include "platform/host/hostpath.h"
+#include "platform/host/safeopen.h"
 #include "scripted_answers.h"
 #include "testworld.h"
 #include "toolrun.h"
@@ -324,6 +325,26 @@ TEST_F(SplitCombineTest, AnAbortedCombineKeepsTheFileItWouldReplace)
     EXPECT_EQ(Combine("ab/w.001", "ab/out"), CombineResult::Aborted);
     EXPECT_EQ(ReadAll(Host("ab/out/w.bin")), "old contents");
     EXPECT_EQ(std::distance(fs::directory_iterator(Host("ab/out")), fs::directory_iterator()), 1);
+}
+
+// A combine that fills its disk leaves nothing under the output's name, with a descriptor naming
+// it and without (the name made from the part's): the file takes its name only when whole.
+TEST_F(SplitCombineTest, ACombineOntoAFullDiskLeavesNoPartialFile)
+{
+    for (const bool described : {true, false}) {
+        SCOPED_TRACE(described ? "named by the descriptor" : "named from the part");
+        fs::remove_all(Host("full"));
+        Write("full/big.001", RandomText(30000, 1));
+        Write("full/big.002", RandomText(30000, 2));
+        if (described)
+            Write("full/big.crc", "filename=big.bin\r\nsize=60000\r\n");
+        fs::create_directories(Host("full/out"));
+        kvhost::SetWriteFaultForTests(40000);
+        const CombineResult result = Combine("full/big.001", "full/out");
+        kvhost::SetWriteFaultForTests(-1);
+        EXPECT_EQ(result, CombineResult::WriteError);
+        EXPECT_TRUE(fs::is_empty(Host("full/out"))) << "no partial file, no temporary one";
+    }
 }
 
 // A removable target (drive U:, a stick by its block device): the wipe lists what is there and
