@@ -12,6 +12,7 @@
 #include "platform/host/hosterror.h"
 #include "platform/host/hostrename.h"
 #include "platform/host/hoststate.h"
+#include "platform/host/safeopen.h"
 
 namespace kvhost {
 
@@ -56,46 +57,89 @@ dev_t DeviceOf(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 ? st.st_dev : static_cast<dev_t>(-1);
 }
 
-// Whether the folder at path (never through a link at its end) is this user's own and nobody
-// else's to change: a real folder, owned by the user, with no rights for group or others.
-bool PrivateFolder(const std::string& path)
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// A trash folder held open with its files and info folders: the record and the item go into the
+// folders that were checked, by their handles, never along the path again. Whoever may write the
+// folder above the trash can exchange it for another meanwhile; what they put there is not used.
+struct HeldTrash {
+    std::string path;
+    FolderHandle folder, files, info;
+};
+
+// Whether an open folder is this user's own and nobody else's to change: a real folder, owned
+// by the user, with no rights for group or others.
+bool PrivateFolder(const FolderHandle& folder)
 {
     struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+    return folder.IsOpen() && ::fstat(folder.Fd(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
            (st.st_mode & 077) == 0;
 }
 
-// The folder at path as a private folder of the user's, made (mode 700) when missing; false when
-// what is there is not one.
-bool PrivateFolderMade(const std::string& path)
+// The entry name of the open folder dirFd as a folder (made with mode 700 when missing), opened
+// without following a link; with mustBePrivate only a private folder of the user's counts.
+bool OpenTrashFolder(int dirFd, const char* name, bool mustBePrivate, FolderHandle& out)
 {
-    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+    if (::mkdirat(dirFd, name, 0700) != 0 && errno != EEXIST)
         return false;
-    return PrivateFolder(path);
+    out = FolderHandle(::openat(dirFd, name, kFolderFlags));
+    return out.IsOpen() && (!mustBePrivate || PrivateFolder(out));
 }
 
-// A per-user trash folder with its files and info folders, each private to the user.
-bool UsableTrash(const std::string& trash)
+// A per-user trash folder, the entry name of the open folder parentFd, with its files and info
+// folders, each private to the user.
+bool HoldTrashIn(int parentFd, const std::string& name, const std::string& path, HeldTrash& out)
 {
-    return PrivateFolderMade(trash) && PrivateFolderMade(trash + "/files") && PrivateFolderMade(trash + "/info");
+    out.path = path;
+    return OpenTrashFolder(parentFd, name.c_str(), true, out.folder) &&
+           OpenTrashFolder(out.folder.Fd(), "files", true, out.files) &&
+           OpenTrashFolder(out.folder.Fd(), "info", true, out.info);
 }
 
-// The trash folder for an item and the folder its Path= is relative to ("" = absolute).
-bool TrashFor(const std::string& hostPath, dev_t itemDevice, std::string& trash, std::string& topdir)
+// The user's trash folder on the volume mounted at topdir (see VolumeTrashDir), held.
+bool HoldVolumeTrash(const std::string& topdir, HeldTrash& out)
+{
+    const std::string top = topdir == "/" ? "" : topdir;
+    const std::string uid = std::to_string(::getuid());
+    const FolderHandle topFolder(::open(topdir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!topFolder.IsOpen())
+        return false;
+    // A shared .Trash is used only when it is a real folder with the sticky bit, never a link, so
+    // that no one else can take the user's folder in it away or put another in its place.
+    const FolderHandle shared(::openat(topFolder.Fd(), ".Trash", kFolderFlags));
+    struct stat st {};
+    if (shared.IsOpen() && ::fstat(shared.Fd(), &st) == 0 && (st.st_mode & S_ISVTX) != 0 &&
+        HoldTrashIn(shared.Fd(), uid, top + "/.Trash/" + uid, out))
+        return true;
+    return HoldTrashIn(topFolder.Fd(), ".Trash-" + uid, top + "/.Trash-" + uid, out);
+}
+
+// The home trash, held: the folder as it stands (it is the user's own, below the user's data
+// folder), its files and info folders never through a link.
+bool HoldHomeTrash(HeldTrash& out)
+{
+    out.path = HomeTrashDir();
+    if (!MakeDirs(out.path, 0700))
+        return false;
+    out.folder = FolderHandle(::open(out.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return out.folder.IsOpen() && OpenTrashFolder(out.folder.Fd(), "files", false, out.files) &&
+           OpenTrashFolder(out.folder.Fd(), "info", false, out.info);
+}
+
+// The trash folder for an item, held, and the folder its Path= is relative to ("" = absolute).
+bool TrashFor(const std::string& hostPath, dev_t itemDevice, HeldTrash& trash, std::string& topdir)
 {
     const std::string home = HomeTrashDir();
     const std::string dataHome = home.substr(0, home.size() - 6);
     const MountEntry* m = MountOf(hostPath);
     if (!(MakeDirs(dataHome, 0700) && DeviceOf(dataHome) == itemDevice) && m != nullptr) {
         topdir = m->mountPoint;
-        trash = VolumeTrashDir(topdir);
-        if (!trash.empty())
+        if (HoldVolumeTrash(topdir, trash))
             return true;
     }
     // The home trash: for the home's own volume, and where the volume has no trash the rules allow.
-    trash = home;
     topdir.clear();
-    return MakeDirs(trash + "/files", 0700) && MakeDirs(trash + "/info", 0700);
+    return HoldHomeTrash(trash);
 }
 
 std::string DeletionDate()
@@ -112,17 +156,8 @@ std::string DeletionDate()
 
 std::string VolumeTrashDir(const std::string& topdir)
 {
-    const std::string top = topdir == "/" ? "" : topdir;
-    const std::string uid = std::to_string(::getuid());
-    const std::string shared = top + "/.Trash";
-    struct stat st {};
-    // A shared .Trash is used only when it is a real folder with the sticky bit, never a link, so
-    // that no one else can take the user's folder in it away or put another in its place.
-    if (::lstat(shared.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) &&
-        UsableTrash(shared + "/" + uid))
-        return shared + "/" + uid;
-    const std::string own = top + "/.Trash-" + uid;
-    return UsableTrash(own) ? own : std::string();
+    HeldTrash trash;
+    return HoldVolumeTrash(topdir, trash) ? trash.path : std::string();
 }
 
 std::string HomeTrashDir()
@@ -140,7 +175,8 @@ WORD MoveToTrashAt(int dirFd, const std::string& entry, const std::string& hostP
     struct stat st {};
     if (::fstatat(dirFd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return Win32ErrorOf(errno);
-    std::string trash, topdir;
+    HeldTrash trash;
+    std::string topdir;
     if (!TrashFor(hostPath, st.st_dev, trash, topdir))
         return kErrAccessDenied;
     std::string original = hostPath;
@@ -154,8 +190,8 @@ WORD MoveToTrashAt(int dirFd, const std::string& entry, const std::string& hostP
     // The info record is claimed first with O_EXCL: its name reserves the name in files/.
     for (int n = 1; n < 10000; ++n) {
         const std::string name = n == 1 ? base : base + "." + std::to_string(n);
-        const std::string info = trash + "/info/" + name + ".trashinfo";
-        const int fd = ::open(info.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const std::string info = name + ".trashinfo";
+        const int fd = ::openat(trash.info.Fd(), info.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
@@ -163,14 +199,14 @@ WORD MoveToTrashAt(int dirFd, const std::string& entry, const std::string& hostP
         }
         const bool written = ::write(fd, record.data(), record.size()) == static_cast<ssize_t>(record.size());
         ::close(fd);
-        const std::string into = trash + "/files/" + name;
-        WORD err = written ? RenameNoReplaceAt(dirFd, entry.c_str(), into.c_str()) : WORD(kErrDiskFull);
+        WORD err = written ? RenameNoReplaceBetween(dirFd, entry.c_str(), trash.files.Fd(), name.c_str())
+                           : WORD(kErrDiskFull);
         if (err == kErrAlreadyExists || err == kErrFileExists) {
-            ::unlink(info.c_str());
+            ::unlinkat(trash.info.Fd(), info.c_str(), 0);
             continue;
         }
         if (err != 0)
-            ::unlink(info.c_str());
+            ::unlinkat(trash.info.Fd(), info.c_str(), 0);
         return err;
     }
     return kErrAccessDenied;
