@@ -85,14 +85,17 @@ std::string Shown(const std::string& path)
 }
 
 // A target folder that another user can change is refused: its owner or anyone who may write in
-// it could replace the program that the menu entry starts.
+// it (or in a folder above it) could replace the program that the menu entry starts. The message
+// names the folder they could change.
 bool TargetIsPrivate()
 {
     SetupRunState& run = SetupRun();
     const auto host = kvhost::HostPathOf(run.targetFolder);
-    if (!host || !kvhost::OthersCanChangeFolder(*host))
+    std::string changeable;
+    if (!host || !kvhost::OthersCanChangeFolder(*host, &changeable))
         return true;
-    SetupMessage(0, SetupString(SetupText::TargetNotPrivate, run.targetFolder), run.caption, MB_OK | MB_ICONSTOP);
+    const std::string shown = kvhost::WindowsPathOf(changeable).value_or(run.targetFolder);
+    SetupMessage(0, SetupString(SetupText::TargetNotPrivate, shown), run.caption, MB_OK | MB_ICONSTOP);
     return false;
 }
 

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <vector>
@@ -279,11 +280,61 @@ namespace {
 
 bool OwnedByOthers(const struct stat& st) { return st.st_uid != ::geteuid() && st.st_uid != 0; }
 
-// Whether users other than this one may add, remove or rename entries of a folder: it is writable
-// by all, or by a group other than this user's own.
-bool WritableByOthers(const struct stat& st)
+// The access list a folder may carry beside its mode (the system.posix_acl_access attribute): a
+// 4-byte version (2), then entries of a 2-byte tag, 2-byte permissions and a 4-byte user or group
+// id, all little-endian. With a list, the mode's group bits are the list's mask.
+constexpr std::uint32_t kAclVersion = 2;
+constexpr std::uint16_t kAclUser = 0x02;    // a named user
+constexpr std::uint16_t kAclGroup = 0x08;   // a named group
+constexpr std::uint16_t kAclMask = 0x10;    // the most any named entry or the owning group gets
+constexpr std::uint16_t kAclWrite = 0x02;
+constexpr std::size_t kAclHeaderSize = 4;
+constexpr std::size_t kAclEntrySize = 8;
+
+std::uint32_t LittleEndianAt(const unsigned char* p, std::size_t count)
 {
-    return (st.st_mode & S_IWOTH) != 0 || ((st.st_mode & S_IWGRP) != 0 && st.st_gid != ::getegid());
+    std::uint32_t v = 0;
+    for (std::size_t i = count; i-- > 0;)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+// Whether the access list of the folder at path gives write to a named user who is neither this
+// user nor root, or to a named group other than this user's own. A list that cannot be read as
+// one counts as giving it.
+bool AclGivesOthersWrite(const std::string& path)
+{
+    unsigned char list[4096];
+    const ssize_t size = ::getxattr(path.c_str(), "system.posix_acl_access", list, sizeof list);
+    if (size < 0)
+        return errno != ENODATA && errno != ENOTSUP;
+    const auto bytes = static_cast<std::size_t>(size);
+    if (bytes < kAclHeaderSize || (bytes - kAclHeaderSize) % kAclEntrySize != 0 ||
+        LittleEndianAt(list, 4) != kAclVersion)
+        return true;
+    bool maskWrites = true;   // no mask: the named entries' own permissions count
+    bool named = false;
+    for (std::size_t at = kAclHeaderSize; at < bytes; at += kAclEntrySize) {
+        const auto tag = static_cast<std::uint16_t>(LittleEndianAt(list + at, 2));
+        const auto perm = static_cast<std::uint16_t>(LittleEndianAt(list + at + 2, 2));
+        const std::uint32_t id = LittleEndianAt(list + at + 4, 4);
+        if (tag == kAclMask)
+            maskWrites = (perm & kAclWrite) != 0;
+        else if ((perm & kAclWrite) != 0 && tag == kAclUser && id != ::geteuid() && id != 0)
+            named = true;
+        else if ((perm & kAclWrite) != 0 && tag == kAclGroup && id != ::getegid())
+            named = true;
+    }
+    return named && maskWrites;
+}
+
+// Whether users other than this one may add, remove or rename entries of the folder at path (st
+// its status): it is writable by all, or by a group other than this user's own, or its access
+// list gives write to another user or group.
+bool WritableByOthers(const std::string& path, const struct stat& st)
+{
+    return (st.st_mode & S_IWOTH) != 0 || ((st.st_mode & S_IWGRP) != 0 && st.st_gid != ::getegid()) ||
+           AclGivesOthersWrite(path);
 }
 
 // The folder path and each folder above it up to "/" (path absolute, without a trailing '/').
@@ -306,13 +357,14 @@ bool OthersCanReplaceBelow(const std::string& folder)
     struct stat st {};
     if (::stat(folder.c_str(), &st) != 0)
         return true;
-    return OwnedByOthers(st) || (WritableByOthers(st) && (st.st_mode & S_ISVTX) == 0);
+    return OwnedByOthers(st) || ((st.st_mode & S_ISVTX) == 0 && WritableByOthers(folder, st));
 }
 
-}  // namespace
-
-bool OthersCanChangeFolder(const std::string& hostPath)
+// The folder (or the nearest that exists), then each above it: found is the first one others may
+// change.
+bool OthersCanChangeAt(const std::string& hostPath, std::string& found)
 {
+    found = hostPath;
     std::string path = hostPath;
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
@@ -326,9 +378,10 @@ bool OthersCanChangeFolder(const std::string& hostPath)
             return true;
         path.resize(slash == 0 ? 1 : slash);
     }
+    found = path;
     if (S_ISLNK(st.st_mode) && ::stat(path.c_str(), &st) != 0)
         return true;
-    if (OwnedByOthers(st) || WritableByOthers(st))
+    if (OwnedByOthers(st) || WritableByOthers(path, st))
         return true;
     // Every folder above it, as named and as its links lead: whoever may rename one of them can
     // put a folder of their own in the place of the one the program is in.
@@ -338,7 +391,22 @@ bool OthersCanChangeFolder(const std::string& hostPath)
         return true;
     const std::vector<std::string> realAbove = FolderAndAbove(real);
     above.insert(above.end(), realAbove.begin() + 1, realAbove.end());
-    return std::any_of(above.begin() + 1, above.end(), OthersCanReplaceBelow);
+    const auto open = std::find_if(above.begin() + 1, above.end(), OthersCanReplaceBelow);
+    if (open == above.end())
+        return false;
+    found = *open;
+    return true;
+}
+
+}  // namespace
+
+bool OthersCanChangeFolder(const std::string& hostPath, std::string* changeable)
+{
+    std::string found;
+    const bool others = OthersCanChangeAt(hostPath, found);
+    if (changeable != nullptr)
+        *changeable = others ? found : std::string();
+    return others;
 }
 
 // ---- new files ----

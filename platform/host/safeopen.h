@@ -132,11 +132,11 @@ private:
 
 // Whether someone other than this user (or root) could change what a folder holds, or put
 // another folder in its place: the folder (or, while it does not exist, the nearest folder above
-// it that does) belongs to another user or is writable by others (all, or a group not this
-// user's own), or any folder above it up to "/" (as named, and where its links lead) belongs to
-// another user or is so writable without the sticky bit. A program installed there could be
-// replaced.
-bool OthersCanChangeFolder(const std::string& hostPath);
+// it that does) belongs to another user or is writable by others (all, a group not this user's
+// own, or a user or group its access list names), or any folder above it up to "/" (as named, and
+// where its links lead) belongs to another user or is so writable without the sticky bit. A
+// program installed there could be replaced. changeable: the first such folder found (host path).
+bool OthersCanChangeFolder(const std::string& hostPath, std::string* changeable = nullptr);
 
 // For tests, the stand-in for a full disk: new files take this many bytes in all, then every
 // write fails with 112 (disk full). Negative: no limit.

@@ -24,6 +24,7 @@
 #include "platform/win16/user.h"
 #include "neimage.h"
 #include "runworld.h"
+#include "toolrun.h"
 
 namespace {
 
@@ -224,6 +225,43 @@ TEST_F(SetupRunTest, ATargetOthersCanChangeIsRefused)
         EXPECT_EQ(Shown("can be changed by other users"), c.refused);
         EXPECT_EQ(Shown("successful"), !c.refused);
         EXPECT_EQ(std::filesystem::exists(H(std::string(c.folder) + "/korvane")), !c.refused);
+    }
+}
+
+// An access list that lets another user write in a folder above the target makes that folder
+// one others can change, whatever its mode says: setup refuses it and names that folder. The
+// sticky bit on the folder, or a mask without write, leaves the install to go on.
+TEST_F(SetupRunTest, AFolderAboveTheTargetWhoseAccessListLetsOthersWriteIsRefused)
+{
+    struct Case {
+        const char* name;
+        const char* acl;  // for setfacl -m
+        mode_t mode;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"a user's write", "u:nobody:rwx", 0755, true},
+        {"a group's write", "g:nogroup:rwx", 0755, true},
+        {"a user's write under the sticky bit", "u:nobody:rwx", 01755, false},
+        {"a user's write the mask takes away", "u:nobody:rwx,m::rx", 0755, false},
+        {"a user's read", "u:nobody:rx", 0755, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeSetup("1");
+        boxes.clear();
+        std::filesystem::remove_all(H("aclg"));
+        std::filesystem::create_directories(H("aclg/apps"));
+        ASSERT_EQ(::chmod(H("aclg").c_str(), c.mode), 0);
+        int status = 0;
+        const std::string said = kvtest::ToolOutput("setfacl -m " + std::string(c.acl) + " '" + H("aclg") + "' 2>&1", &status);
+        if (status != 0)
+            GTEST_SKIP() << "no access lists on this file system (setfacl: " << said << ")";
+        SetupRun().targetFolder = "C:\\aclg\\apps\\k";
+        RunInstallation();
+        EXPECT_EQ(Shown("The directory C:\\aclg can be changed by other users"), c.refused);
+        EXPECT_EQ(Shown("successful"), !c.refused);
+        EXPECT_EQ(std::filesystem::exists(H("aclg/apps/k/korvane")), !c.refused);
     }
 }
 
