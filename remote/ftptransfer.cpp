@@ -1,10 +1,12 @@
 #include "remote/ftptransfer.h"
 
 #include <cstring>
+#include <optional>
 
 #include "foundation/commands.h"
 #include "foundation/enginequestions.h"
 #include "foundation/fileio.h"
+#include "foundation/filelist.h"
 #include "foundation/general.h"
 #include "foundation/inputdlg.h"
 #include "foundation/inputdlg2.h"
@@ -21,6 +23,7 @@
 #include "platform/win16/profile.h"
 #include "platform/win16/user.h"
 #include "remote/ftpconnect.h"
+#include "remote/ftpproto.h"
 #include "remote/ftpsession.h"
 #include "remote/sessionop.h"
 #include "remote/remotepanel.h"
@@ -448,10 +451,10 @@ bool AskUploadTarget(TProtoFtp& t, int slot, const TRemoteEntries& targets, cons
     }
 }
 
-// True when the local file can be opened for reading.
+// True when the local file can be opened for reading, as the upload will open it.
 bool CanReadLocalFile(const std::string& local)
 {
-    const FsHandle h = FsOpen(local.c_str(), fmOpenRead | fmShareDenyNone);
+    const FsHandle h = OpenLocalFileHeld(local, fmOpenRead | fmShareDenyNone);
     if (h == FsNoHandle)
         return false;
     FsClose(h);
@@ -500,6 +503,12 @@ void UploadEntries(EngineRun& run, TProtoFtp& t, const TRemoteEntries& entries, 
             std::uint64_t remoteSize = 0;
             bool resume = false;
             bool send = false;
+            // A file listed as a file is read from its folder without following a link: one
+            // swapped for a link since it was listed cannot be read, and nothing it points to is
+            // sent. A link the panel listed is the user's choice and is sent as its target.
+            std::optional<LocalTreeRoot> held;
+            if ((e.flags & efReparse) == 0)
+                held.emplace(dir);
             result = AskUnreadableUpload(run, local, send);
             if (send && AskUploadTarget(t, slot, targetEntries, local, remote, remoteSize, resume, autoFlags)) {
                 int tries = 0;

@@ -22,6 +22,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #include "tests/peers/vsftpd_peer.h"
+#include "linkswapper.h"
 
 namespace {
 
@@ -221,6 +222,62 @@ TEST_F(RealFtp, AnUnreadableFileOfAnUploadIsAskedAboutFirst)
             fs::remove(Host("right/away"));
         Press(Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier);  // unselect all
     }
+}
+
+// A selected file that another process swaps for a link to a file of theirs, at every moment the
+// upload looks a path up (the swap planted before each look-up in turn), is never sent as that
+// file: it is read without following the link, or refused. A link the panel listed as a link is
+// the user's choice and is sent as what it points to.
+TEST_F(RealFtp, AFileSwappedForALinkAfterItsSelectionSendsNothingItPointsTo)
+{
+    const std::string secret = world.root + "/secret.txt";
+    std::ofstream(secret) << "secret";
+    std::ofstream(world.root + "/linked.txt") << "linked";
+    fs::create_directories(Host("right"));
+    fs::create_symlink(world.root + "/linked.txt", Host("right/l.txt"));
+    Start();
+    Connect(Url("served/pub", port));
+    Press(Qt::Key_Tab);
+    ASSERT_EQ(ActiveSide(), RightPanel);
+    kvtest::AtEveryLookUp(
+        [&] {
+            fs::remove(Host("right/s.txt"));
+            Write("right/s.txt", "mine");
+            fs::remove(Host("served/pub/s.txt"));
+            fs::remove(Host("served/pub/l.txt"));
+            Press(Qt::Key_Tab);
+            Press(Qt::Key_R, Qt::ControlModifier);  // both sides listed as they are now
+            Press(Qt::Key_Tab);
+            Press(Qt::Key_R, Qt::ControlModifier);
+            Press(Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier);
+            CursorTo("l.txt");
+            Press(Qt::Key_Insert);
+            CursorTo("s.txt");
+            Press(Qt::Key_Insert);
+        },
+        [&] {
+            AnswerNextDialog({Stroke(Qt::Key_Return)});  // "Upload as:"
+            for (int i = 0; i < 3; ++i)                  // a refusal, a failed transfer
+                AnswerNextDialog({Stroke(Qt::Key_Escape)});
+            Press(Qt::Key_F5);
+            Settle();
+            ForgetUnusedAnswers();
+        },
+        [&] {
+            fs::rename(Host("right/s.txt"), Host("right/s.aside"));
+            fs::create_symlink(secret, Host("right/s.txt"));
+        },
+        [&](long n, long lookups) {
+            SCOPED_TRACE("the swap before look-up " + std::to_string(n) + " of " + std::to_string(lookups));
+            if (fs::exists(Host("served/pub/s.txt")))
+                EXPECT_EQ(Read("served/pub/s.txt"), "mine");
+            if (n == 0) {
+                EXPECT_EQ(Read("served/pub/s.txt"), "mine");
+                EXPECT_EQ(Read("served/pub/l.txt"), "linked");
+            }
+            fs::remove(Host("right/s.aside"));
+            return !HasFailure();
+        });
 }
 
 TEST_F(RealFtp, F7MakesAFolderOnTheServer)
