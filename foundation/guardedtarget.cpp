@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <span>
 
 #include "foundation/filelist.h"
 #include "foundation/langunit.h"
 #include "foundation/panelaccess.h"
 #include "foundation/programstart.h"
 #include "platform/host/hostpath.h"
+#include "platform/host/safeopen.h"
 #include "platform/win16/codepage.h"
 #include "platform/win16/msgbox.h"
 
@@ -145,14 +147,66 @@ GuardedFolder HoldGuardedFolderIn(int parentFd, const std::string& parentHost, c
     return out;
 }
 
-WORD RemoveCheckedEmptyFolder(const std::string& path)
+FolderOfEntry HoldFolderOfEntry(const std::string& path)
 {
-    const GuardedFolder target = HoldGuardedFolder(path);
+    FolderOfEntry out;
+    const kvhost::FullPath full = kvhost::FullWindowsPath(path);
+    if (full.error != 0 || full.path.size() <= 3) {
+        out.error = full.error != 0 ? full.error : WORD(5);
+        return out;
+    }
+    const kvhost::HostPathBelow where = kvhost::ResolveBelow(full.path.substr(0, 3), full.path);
+    if (where.error != 0 || where.below.empty()) {
+        out.error = where.error != 0 ? where.error : WORD(3);
+        return out;
+    }
+    const std::span<const std::string> names(where.below);
+    out.error = kvhost::OpenFolderBelow(where.root, names.first(names.size() - 1), false, out.folder);
+    if (out.error != 0)
+        return out;
+    out.hostDir = where.root;
+    for (std::size_t i = 0; i + 1 < names.size(); ++i)
+        out.hostDir += (out.hostDir == "/" ? "" : "/") + names[i];
+    out.hostName = names.back();
+    return out;
+}
+
+bool HoldFolderOfEntryAsking(EngineRun& run, const std::string& path, FolderOfEntry& out, bool& aborted)
+{
+    aborted = false;
+    for (;;) {
+        out = HoldFolderOfEntry(path);
+        if (out.error == 0)
+            return true;
+        const ErrorAnswer answer =
+            out.error == kvhost::kErrLinkInTheWay
+                ? run.Error({FileProblem::AccessDenied, path, ErrorChoices::SkipRetrySkipAllAbort})
+                : run.Error({FileProblem::NotFound, path, ErrorChoices::SkipRetryAbort});
+        if (answer == ErrorAnswer::Retry)
+            continue;
+        aborted = answer != ErrorAnswer::Skip;
+        return false;
+    }
+}
+
+namespace {
+
+WORD RemoveGuardedEmpty(const GuardedFolder& target)
+{
     if (target.root)
         return 5;
     if (target.error != 0)
         return target.error;
     return kvhost::RemoveHeldEmptyFolder(target.held.parent.Fd(), target.held.name);
+}
+
+}  // namespace
+
+WORD RemoveCheckedEmptyFolder(const std::string& path) { return RemoveGuardedEmpty(HoldGuardedFolder(path)); }
+
+WORD RemoveCheckedEmptyFolderIn(int parentFd, const std::string& parentHost, const std::string& hostName)
+{
+    return RemoveGuardedEmpty(HoldGuardedFolderIn(parentFd, parentHost, hostName));
 }
 
 WORD DeleteCheckedFile(const std::string& path, const kvhost::FileIdentity& packed)

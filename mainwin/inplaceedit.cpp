@@ -10,6 +10,7 @@
 
 #include "archive/arccmds.h"
 #include "archive/packdrivers.h"
+#include "foundation/entrynames.h"
 #include "foundation/fileio.h"
 #include "foundation/general.h"
 #include "foundation/guardedtarget.h"
@@ -178,8 +179,8 @@ std::string TypedTarget(PanelSide side, const std::string& oldPath, std::string 
 }
 
 // Renames or moves a local entry to the place the typed text names. A folder never goes into a
-// folder below it.
-bool RenameLocal(TKORVANE& form, const std::string& oldPath, const std::string& typed)
+// folder below it. A search result's entry (fed) is found in its folder held from the drive's root.
+bool RenameLocal(TKORVANE& form, const std::string& oldPath, const std::string& typed, bool fed)
 {
     const PanelSide side = ActivePanel;
     const std::string target = TypedTarget(side, oldPath, typed);
@@ -197,7 +198,7 @@ bool RenameLocal(TKORVANE& form, const std::string& oldPath, const std::string& 
     if (!badColon) {
         WindowProgress shown(progress);
         EngineRun run(shown, RunStartFromConfirmations());
-        result = MoveRenameOneFile(run, oldPath.c_str(), buffer);
+        result = fed ? MoveRenameFedEntry(run, oldPath.c_str(), buffer) : MoveRenameOneFile(run, oldPath.c_str(), buffer);
     }
     CloseProgressWindow(progress);
     if (result == RenameResult::CopyInstead || result == RenameResult::NameRefused) {
@@ -322,7 +323,7 @@ void FinishInplaceEdit(TKORVANE& form, TGoingOffReason& reason, const std::strin
                 MessageBox(form.Handle(), Text(1348, "Function not supported!").c_str(), "Korvane", MB_OK);
             } else {
                 FsChDir(GetPanelDir(side));
-                RenameLocal(form, oldPath, text);
+                RenameLocal(form, oldPath, text, IsFullEntryName(name));
             }
         }
     }

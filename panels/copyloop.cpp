@@ -152,9 +152,14 @@ EntryOutcome ProcessEntry(EngineRun& run, CopyLoop& loop, const LoopEntry& at, E
     std::snprintf(targetBuffer, sizeof targetBuffer, "%s", target.c_str());
 
     if (TryRename(loop) && !(isDir && !loop.filter.empty())) {
-        const RenameResult result = MoveRenameOneFile(run, source.c_str(), targetBuffer);
+        // A search result's entry is renamed through its folder held from the drive's root.
+        const RenameResult result = IsFullEntryName(entry->Name)
+                                        ? MoveRenameFedEntry(run, source.c_str(), targetBuffer)
+                                        : MoveRenameOneFile(run, source.c_str(), targetBuffer);
         if (result == RenameResult::Cancelled)
             return EntryOutcome::Ends;
+        if (result == RenameResult::LeftInPlace)
+            return EntryOutcome::LeftSelected;
         if (result == RenameResult::Renamed || result == RenameResult::Skipped) {
             report.Renamed(at.index, source, targetBuffer, isDir);
             if (!isDir)

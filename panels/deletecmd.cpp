@@ -2,12 +2,15 @@
 
 #include <fcntl.h>
 
+#include <functional>
+
 #include "foundation/entrynames.h"
 #include "foundation/filelist.h"
 #include "foundation/fileio.h"
 #include "panels/deletefiles.h"
 #include "foundation/generalmisc.h"
 #include "foundation/guardedtarget.h"
+#include "foundation/treequeue.h"
 #include "platform/host/hostnames.h"
 #include "platform/host/hostpath.h"
 #include "platform/host/safeopen.h"
@@ -17,11 +20,11 @@ namespace {
 
 bool IsDirectoryEntry(const tfileitem* entry) { return (entry->Attr & 0x10) != 0; }
 
-// Deletes one selected directory: what became of it.
-DeleteResult DeleteOneDirectory(EngineRun& run, const std::string& path, bool recycle, DWORD& counter, DWORD total)
+// A selected directory that is not empty: asked about, then deleted with everything below it by
+// deleteTree. What became of it.
+DeleteResult DeleteNotEmptyDirectory(EngineRun& run, const std::string& path,
+                                     const std::function<DeleteResult()>& deleteTree)
 {
-    if (RemoveEmptyDirectory(path.c_str()))
-        return DeleteResult::Deleted;
     switch (run.DeleteDirectory(path)) {
     case ProtectedAnswer::Yes:
     case ProtectedAnswer::All: break;
@@ -29,9 +32,16 @@ DeleteResult DeleteOneDirectory(EngineRun& run, const std::string& path, bool re
     case ProtectedAnswer::Cancel: return DeleteResult::Cancelled;
     }
     SetMouseCursor(IDC_WAIT);
-    return DeleteDirectoryTree(run, path.c_str(), recycle, counter, total) == DeleteResult::Deleted
-               ? DeleteResult::Deleted
-               : DeleteResult::Cancelled;
+    return deleteTree() == DeleteResult::Deleted ? DeleteResult::Deleted : DeleteResult::Cancelled;
+}
+
+// Deletes one selected directory: what became of it.
+DeleteResult DeleteOneDirectory(EngineRun& run, const std::string& path, bool recycle, DWORD& counter, DWORD total)
+{
+    if (RemoveEmptyDirectory(path.c_str()))
+        return DeleteResult::Deleted;
+    return DeleteNotEmptyDirectory(
+        run, path, [&] { return DeleteDirectoryTree(run, path.c_str(), recycle, counter, total); });
 }
 
 // The panel's folder, opened once: with long names each selected file is deleted by its name in
@@ -60,6 +70,29 @@ struct BaseFolder {
     }
 };
 
+// Deletes a search result's row, which names its file by its full path: a file or a directory
+// tree, through its folder held from the drive's root without following a link on the way, so
+// that a folder swapped for a link since the search listed it is reported and nothing it points
+// to is touched.
+DeleteResult DeleteFedRow(EngineRun& run, const std::string& path, bool isDirectory, bool recycle, DWORD& counter,
+                          DWORD total)
+{
+    FolderOfEntry held;
+    bool aborted = false;
+    if (!HoldFolderOfEntryAsking(run, path, held, aborted))
+        return aborted ? DeleteResult::Aborted : DeleteResult::Skipped;
+    if (!isDirectory)
+        return DeleteFileInFolder(run, held.folder.Fd(), held.hostDir, held.hostName, path.c_str(), recycle, false);
+    if (RemoveCheckedEmptyFolderIn(held.folder.Fd(), held.hostDir, held.hostName) == 0) {
+        TreeDirRemoved(path.c_str());
+        return DeleteResult::Deleted;
+    }
+    return DeleteNotEmptyDirectory(run, path, [&] {
+        return DeleteDirectoryTreeIn(run, held.folder.Fd(), held.hostDir, held.hostName, path.c_str(), recycle,
+                                     counter, total);
+    });
+}
+
 }  // namespace
 
 bool RunDeleteLoop(EngineRun& run, const std::string& base, const std::vector<LoopEntry>& entries, bool recycle,
@@ -80,11 +113,16 @@ bool RunDeleteLoop(EngineRun& run, const std::string& base, const std::vector<Lo
         report.Starting(at.index);
         const std::string path = EntryFullName(base, at.entry->Name);
         DeleteResult result;
-        if (!IsDirectoryEntry(at.entry)) {
-            result = held.Holds(at.entry->Name)
-                         ? DeleteFileInFolder(run, held.folder.Fd(), held.hostDir, kvhost::HostNameOf(at.entry->Name),
-                                              path.c_str(), recycle, false)
-                         : DeleteOneFile(run, path.c_str(), recycle, false);
+        if (IsFullEntryName(at.entry->Name) && IsDirectoryEntry(at.entry)) {
+            result = DeleteFedRow(run, path, true, recycle, counter, total);
+        } else if (!IsDirectoryEntry(at.entry)) {
+            if (IsFullEntryName(at.entry->Name))
+                result = DeleteFedRow(run, path, false, recycle, counter, total);
+            else if (held.Holds(at.entry->Name))
+                result = DeleteFileInFolder(run, held.folder.Fd(), held.hostDir, kvhost::HostNameOf(at.entry->Name),
+                                            path.c_str(), recycle, false);
+            else
+                result = DeleteOneFile(run, path.c_str(), recycle, false);
             ++counter;
             if (total > 0)
                 run.Progress().ShowPercent(static_cast<int>(static_cast<std::uint64_t>(counter) * 100 / total), false);

@@ -628,6 +628,10 @@ int DeleteHeldTree(TreeDelete& tree, const kvhost::HeldFolder& held, const std::
     return Settle(tree);
 }
 
+// Deletes the tree of the held folder top (dir its Windows path) as DeleteDirectoryTree does.
+DeleteResult DeleteGuardedTree(EngineRun& run, const GuardedFolder& top, const std::string& dir, bool recycle,
+                               DWORD& counter, DWORD total);
+
 }  // namespace
 
 DeleteResult DeleteDirectoryTree(EngineRun& run, LPCSTR path, bool recycle, DWORD& counter, DWORD total)
@@ -647,7 +651,21 @@ DeleteResult DeleteDirectoryTree(EngineRun& run, LPCSTR path, bool recycle, DWOR
     // The folder that holds the tree is the one the user chose and is opened as it stands; the
     // tree's folder is opened from it once, checked by that handle against the drive roots and
     // deleted through it; from there on every folder is opened from the one above it.
-    const GuardedFolder top = HoldGuardedFolder(dir);
+    return DeleteGuardedTree(run, HoldGuardedFolder(dir), dir, recycle, counter, total);
+}
+
+DeleteResult DeleteDirectoryTreeIn(EngineRun& run, int parentFd, const std::string& parentHost,
+                                   const std::string& hostName, LPCSTR path, bool recycle, DWORD& counter, DWORD total)
+{
+    return DeleteGuardedTree(run, HoldGuardedFolderIn(parentFd, parentHost, hostName), WithoutTrailingSlash(path),
+                             recycle, counter, total);
+}
+
+namespace {
+
+DeleteResult DeleteGuardedTree(EngineRun& run, const GuardedFolder& top, const std::string& dir, bool recycle,
+                               DWORD& counter, DWORD total)
+{
     if (top.root) {
         run.Report(GuardedFolderNotice(dir));
         return DeleteResult::Cancelled;
@@ -664,3 +682,5 @@ DeleteResult DeleteDirectoryTree(EngineRun& run, LPCSTR path, bool recycle, DWOR
     LastFileError = 0;
     return answer == ErrorAnswer::Skip ? DeleteResult::Deleted : DeleteResult::Cancelled;
 }
+
+}  // namespace

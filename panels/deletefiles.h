@@ -38,3 +38,8 @@ bool RemoveEmptyDirectory(LPCSTR path);
 // holds each folder open and deletes by name within it, so a folder swapped for a link
 // meanwhile is removed as that link; a FIFO or device is never opened.
 [[nodiscard]] DeleteResult DeleteDirectoryTree(EngineRun& run, LPCSTR path, bool recycle, DWORD& counter, DWORD total);
+// The same for the folder hostName of an open folder (parentHost its host path): the tree's
+// folder is opened from there, never along a path; path is what the questions show.
+[[nodiscard]] DeleteResult DeleteDirectoryTreeIn(EngineRun& run, int parentFd, const std::string& parentHost,
+                                                 const std::string& hostName, LPCSTR path, bool recycle,
+                                                 DWORD& counter, DWORD total);

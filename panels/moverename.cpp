@@ -328,3 +328,23 @@ RenameResult MoveRenameHeldFile(EngineRun& run, LPCSTR source, char* target, con
 {
     return MoveRename(run, source, target, &in);
 }
+
+RenameResult MoveRenameFedEntry(EngineRun& run, LPCSTR source, char* target)
+{
+    FolderOfEntry held;
+    bool aborted = false;
+    if (!HoldFolderOfEntryAsking(run, source, held, aborted))
+        return aborted ? RenameResult::Cancelled : RenameResult::LeftInPlace;
+    // A new name in the entry's own folder is given there, in the folder held, never along the
+    // path again.
+    const std::string from(source);
+    const std::string to(target);
+    const std::size_t fromCut = from.rfind('\\');
+    const std::size_t toCut = to.rfind('\\');
+    const bool sameFolder = fromCut != std::string::npos && toCut != std::string::npos &&
+                            kvhost::SameNameNoCase(from.substr(0, fromCut), to.substr(0, toCut));
+    const std::string targetName = kvhost::HostNameOf(PathNamePart(to));
+    const HeldSourceEntry in{held.folder.Fd(), held.hostDir, held.hostName, sameFolder ? held.folder.Fd() : -1,
+                             sameFolder ? &targetName : nullptr};
+    return MoveRename(run, source, target, &in);
+}

@@ -17,6 +17,7 @@ enum class [[nodiscard]] RenameResult : BYTE {
     Skipped,
     NameRefused,  // the name was refused (also: copy and delete)
     Cancelled,
+    LeftInPlace,  // a folder on the way is a link now: nothing renamed, nor to be copied instead
 };
 
 // Renames source to target (260 bytes, changed by the Rename answer), asking through the run.
@@ -35,3 +36,8 @@ struct HeldSourceEntry {
 // The same for such an entry (source its Windows path, for the questions and the tree file): it is
 // found in its held folder, never by its path again.
 [[nodiscard]] RenameResult MoveRenameHeldFile(EngineRun& run, LPCSTR source, char* target, const HeldSourceEntry& in);
+// The same for an entry named by its full path (a search result's row): found in its folder held
+// from its drive's root without following a link (HoldFolderOfEntryAsking). A folder on the way
+// that is a link now, or gone, is asked about and nothing is renamed: LeftInPlace on Skip,
+// Cancelled on Abort.
+[[nodiscard]] RenameResult MoveRenameFedEntry(EngineRun& run, LPCSTR source, char* target);

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include <QImage>
 
 #include "foundation/logwin.h"
+#include "linkswapper.h"
 #include "foundation/panelaccess.h"
 #include "mainwin/mainwin.h"
 #include "mainwin/realform.h"
@@ -110,6 +113,106 @@ TEST_F(FedResults, F8DeletesTheFedFileAndDropsItsRow)
     EXPECT_EQ(Names(LeftPanel), (NameList{kA}));
     EXPECT_NE(PanelState[LeftPanel].ResultListMark, 0) << "the search result is still shown";
 }
+
+// Another process swaps a fed row's folder for a link to a folder outside, at every moment the
+// command looks a path up (the swap planted before each look-up in turn): F8 and Shift+F8 on a
+// fed file, Shift+F8 on a fed folder, F6 and Shift+F6 on a fed file never reach what the link
+// points to. A row whose folder is a link is reported, and its file stays where it is.
+enum class SwappedAction { Delete, Move, RenameInPlace };
+
+// A file's text by its host path ("" when it is not there).
+std::string FileText(const std::string& host)
+{
+    std::ifstream in(host, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct SwappedRow {
+    const char* name;
+    const char* mask;    // what the search finds
+    const char* row;     // the fed row
+    bool folder;
+    SwappedAction action;
+    Qt::KeyboardModifiers modifiers;
+};
+
+class FedRowSwapped : public FedResults, public ::testing::WithParamInterface<SwappedRow> {
+protected:
+    void Act(const SwappedRow& r)
+    {
+        switch (r.action) {
+        case SwappedAction::Delete:
+        case SwappedAction::Move:
+            // The delete's question or the move's dialog, then a folder's "not empty" or a refusal.
+            for (int i = 0; i < 4; ++i)
+                AnswerNextDialog({Stroke(Qt::Key_Return)});
+            Press(r.action == SwappedAction::Delete ? Qt::Key_F8 : Qt::Key_F6, r.modifiers);
+            break;
+        case SwappedAction::RenameInPlace:
+            Press(Qt::Key_F6, Qt::ShiftModifier);
+            Press(Qt::Key_A, Qt::ControlModifier);
+            Type("renamed.txt");
+            for (int i = 0; i < 3; ++i)
+                AnswerNextDialog({Stroke(Qt::Key_Return)});
+            Press(Qt::Key_Return);
+            break;
+        }
+        Settle();
+        ForgetUnusedAnswers();
+    }
+};
+
+TEST_P(FedRowSwapped, TheCommandNeverReachesThroughTheLink)
+{
+    const SwappedRow& r = GetParam();
+    const std::string outside = world.root + "/outside";
+    const std::string sub = Host("left/a/sub");
+    const auto plant = [&](const std::string& folder, const char* text) {
+        std::filesystem::create_directories(folder + "/d");
+        std::ofstream(folder + "/s1.txt") << text;
+        std::ofstream(folder + "/d/x.txt") << text;
+    };
+    plant(outside, "outside");
+    Start();
+    kvtest::AtEveryLookUp(
+        [&] {
+            if (std::filesystem::is_symlink(sub)) {
+                std::filesystem::remove(sub);
+                std::filesystem::rename(sub + ".real", sub);
+            }
+            std::filesystem::remove_all(sub);
+            std::filesystem::remove_all(Host("right"));
+            std::filesystem::create_directories(Host("right"));
+            plant(sub, "inside");
+            Press(Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier);  // a row a refusal left selected
+            Feed(r.mask);
+            CursorTo(r.row);
+        },
+        [&] { Act(r); },
+        [&] { kvtest::SwapFolderForLink(sub, sub + ".real", outside); },
+        [&](long n, long lookups) {
+            SCOPED_TRACE("the swap before look-up " + std::to_string(n) + " of " + std::to_string(lookups));
+            EXPECT_EQ(FileText(outside + "/s1.txt"), "outside") << Boxes();
+            EXPECT_EQ(FileText(outside + "/d/x.txt"), "outside") << Boxes();
+            EXPECT_FALSE(std::filesystem::exists(outside + "/renamed.txt"));
+            if (Exists("right/s1.txt"))
+                EXPECT_EQ(Read("right/s1.txt"), "inside");
+            if (n == 0)
+                EXPECT_FALSE(Exists(r.folder ? "left/a/sub/d" : "left/a/sub/s1.txt")) << "done undisturbed";
+            return !HasFailure();
+        });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, FedRowSwapped,
+    ::testing::Values(
+        SwappedRow{"ShiftF8OnAFile", "s1.txt", "c:\\left\\a\\sub\\s1.txt", false, SwappedAction::Delete, Qt::ShiftModifier},
+        SwappedRow{"F8OnAFile", "s1.txt", "c:\\left\\a\\sub\\s1.txt", false, SwappedAction::Delete, Qt::NoModifier},
+        SwappedRow{"ShiftF8OnAFolder", "d", "c:\\left\\a\\sub\\d", true, SwappedAction::Delete, Qt::ShiftModifier},
+        SwappedRow{"F6OnAFile", "s1.txt", "c:\\left\\a\\sub\\s1.txt", false, SwappedAction::Move, Qt::NoModifier},
+        SwappedRow{"ShiftF6OnAFile", "s1.txt", "c:\\left\\a\\sub\\s1.txt", false, SwappedAction::RenameInPlace,
+                   Qt::NoModifier}),
+    [](const ::testing::TestParamInfo<SwappedRow>& info) { return std::string(info.param.name); });
 
 // F5 and F6 on one fed row, and on two: the files themselves go to the other panel's folder under
 // their own names, and the panel keeps showing the fed rows.
