@@ -19,6 +19,7 @@
 
 #include "foundation/logwin.h"
 #include "linkswapper.h"
+#include "toolrun.h"
 #include "foundation/panelaccess.h"
 #include "mainwin/mainwin.h"
 #include "mainwin/realform.h"
@@ -116,9 +117,9 @@ TEST_F(FedResults, F8DeletesTheFedFileAndDropsItsRow)
 
 // Another process swaps a fed row's folder for a link to a folder outside, at every moment the
 // command looks a path up (the swap planted before each look-up in turn): F8 and Shift+F8 on a
-// fed file, Shift+F8 on a fed folder, F6 and Shift+F6 on a fed file never reach what the link
-// points to. A row whose folder is a link is reported, and its file stays where it is.
-enum class SwappedAction { Delete, Move, RenameInPlace };
+// fed file, Shift+F8 on a fed folder, F6, Shift+F6 and Alt+F5 on a fed file never reach what the
+// link points to. A row whose folder is a link is reported, and its file stays where it is.
+enum class SwappedAction { Delete, Move, RenameInPlace, Pack };
 
 // A file's text by its host path ("" when it is not there).
 std::string FileText(const std::string& host)
@@ -147,6 +148,12 @@ protected:
             for (int i = 0; i < 4; ++i)
                 AnswerNextDialog({Stroke(Qt::Key_Return)});
             Press(r.action == SwappedAction::Delete ? Qt::Key_F8 : Qt::Key_F6, r.modifiers);
+            break;
+        case SwappedAction::Pack:
+            // The pack dialog as proposed (an archive in the other panel's folder), then a refusal.
+            for (int i = 0; i < 3; ++i)
+                AnswerNextDialog({Stroke(Qt::Key_Return)});
+            Press(Qt::Key_F5, Qt::AltModifier);
             break;
         case SwappedAction::RenameInPlace:
             Press(Qt::Key_F6, Qt::ShiftModifier);
@@ -197,7 +204,18 @@ TEST_P(FedRowSwapped, TheCommandNeverReachesThroughTheLink)
             EXPECT_FALSE(std::filesystem::exists(outside + "/renamed.txt"));
             if (Exists("right/s1.txt"))
                 EXPECT_EQ(Read("right/s1.txt"), "inside");
-            if (n == 0)
+            int archives = 0;
+            for (const auto& e : std::filesystem::directory_iterator(Host("right"))) {
+                if (e.path().extension() == ".zip") {
+                    // An archive the refused file left empty, or one holding the file itself.
+                    ++archives;
+                    const std::string packed = kvtest::ToolOutput("unzip -p '" + e.path().string() + "' 2>/dev/null");
+                    EXPECT_TRUE(packed.empty() || packed == "inside") << packed;
+                }
+            }
+            if (n == 0 && r.action == SwappedAction::Pack)
+                EXPECT_EQ(archives, 1) << "packed undisturbed";
+            else if (n == 0)
                 EXPECT_FALSE(Exists(r.folder ? "left/a/sub/d" : "left/a/sub/s1.txt")) << "done undisturbed";
             return !HasFailure();
         });
@@ -210,6 +228,7 @@ INSTANTIATE_TEST_SUITE_P(
         SwappedRow{"F8OnAFile", "s1.txt", "c:\\left\\a\\sub\\s1.txt", false, SwappedAction::Delete, Qt::NoModifier},
         SwappedRow{"ShiftF8OnAFolder", "d", "c:\\left\\a\\sub\\d", true, SwappedAction::Delete, Qt::ShiftModifier},
         SwappedRow{"F6OnAFile", "s1.txt", "c:\\left\\a\\sub\\s1.txt", false, SwappedAction::Move, Qt::NoModifier},
+        SwappedRow{"AltF5OnAFile", "s1.txt", "c:\\left\\a\\sub\\s1.txt", false, SwappedAction::Pack, Qt::NoModifier},
         SwappedRow{"ShiftF6OnAFile", "s1.txt", "c:\\left\\a\\sub\\s1.txt", false, SwappedAction::RenameInPlace,
                    Qt::NoModifier}),
     [](const ::testing::TestParamInfo<SwappedRow>& info) { return std::string(info.param.name); });
