@@ -343,7 +343,10 @@ TEST_F(SplitCombineTest, ACombineOntoAFullDiskLeavesNoPartialFile)
         const CombineResult result = Combine("full/big.001", "full/out");
         kvhost::SetWriteFaultForTests(-1);
         EXPECT_EQ(result, CombineResult::WriteError);
-        EXPECT_TRUE(fs::is_empty(Host("full/out"))) << "no partial file, no temporary one";
+        std::string left;
+        for (const auto& e : fs::directory_iterator(Host("full/out")))
+            left += e.path().filename().string() + " ";
+        EXPECT_EQ(left, "") << "no partial file, no temporary one";
     }
 }
 
