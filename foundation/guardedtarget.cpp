@@ -10,6 +10,7 @@
 #include "foundation/langunit.h"
 #include "foundation/panelaccess.h"
 #include "foundation/programstart.h"
+#include "platform/host/hosterror.h"
 #include "platform/host/hostpath.h"
 #include "platform/host/safeopen.h"
 #include "platform/win16/codepage.h"
@@ -147,7 +148,7 @@ GuardedFolder HoldGuardedFolderIn(int parentFd, const std::string& parentHost, c
     return out;
 }
 
-FolderOfEntry HoldFolderOfEntry(const std::string& path)
+FolderOfEntry HoldFolderOfEntry(const std::string& path, const std::string& trusted)
 {
     FolderOfEntry out;
     const kvhost::FullPath full = kvhost::FullWindowsPath(path);
@@ -155,7 +156,11 @@ FolderOfEntry HoldFolderOfEntry(const std::string& path)
         out.error = full.error != 0 ? full.error : WORD(5);
         return out;
     }
-    const kvhost::HostPathBelow where = kvhost::ResolveBelow(full.path.substr(0, 3), full.path);
+    kvhost::HostPathBelow where;
+    if (!trusted.empty())
+        where = kvhost::ResolveBelow(trusted, full.path);
+    if (trusted.empty() || where.error == kvhost::kErrInvalidParameter || where.below.empty())
+        where = kvhost::ResolveBelow(full.path.substr(0, 3), full.path);
     if (where.error != 0 || where.below.empty()) {
         out.error = where.error != 0 ? where.error : WORD(3);
         return out;
@@ -171,11 +176,12 @@ FolderOfEntry HoldFolderOfEntry(const std::string& path)
     return out;
 }
 
-bool HoldFolderOfEntryAsking(EngineRun& run, const std::string& path, FolderOfEntry& out, bool& aborted)
+bool HoldFolderOfEntryAsking(EngineRun& run, const std::string& path, const std::string& trusted, FolderOfEntry& out,
+                             bool& aborted)
 {
     aborted = false;
     for (;;) {
-        out = HoldFolderOfEntry(path);
+        out = HoldFolderOfEntry(path, trusted);
         if (out.error == 0)
             return true;
         const ErrorAnswer answer =

@@ -51,21 +51,23 @@ struct GuardedFolder {
                                                 const std::string& hostName);
 
 // The folder that holds the last part of a full Windows path, for an entry named by its full path
-// (a search result's row): opened from its drive's root, every folder below the root without
-// following a link, so that a folder swapped for a link since the entry was listed is refused,
-// never followed. error: 0 when held, kvhost::kErrLinkInTheWay for a link on the way, 5 for a
-// drive's root (which has no folder above it), else the error.
+// (a search result's row): opened from the folder the user chose (trusted, as it stands) when the
+// entry lies below it, else from its drive's root, and every folder below that without following
+// a link, so that a folder swapped for a link since the entry was listed is refused, never
+// followed. error: 0 when held, kvhost::kErrLinkInTheWay for a link on the way, 5 for a drive's
+// root (which has no folder above it), else the error.
 struct FolderOfEntry {
     kvhost::FolderHandle folder;
     std::string hostDir;   // the folder's host path
     std::string hostName;  // the entry's host name in it
     WORD error = 0;
 };
-[[nodiscard]] FolderOfEntry HoldFolderOfEntry(const std::string& path);
+[[nodiscard]] FolderOfEntry HoldFolderOfEntry(const std::string& path, const std::string& trusted);
 // The same, asking through the run while it fails: a link on the way as access denied (Skip,
 // Retry, Skip all, Abort), a folder that is gone as a missing file (Skip, Retry, Abort); nothing
 // is looked up by the path instead. True when held; else aborted tells Abort from Skip.
-[[nodiscard]] bool HoldFolderOfEntryAsking(EngineRun& run, const std::string& path, FolderOfEntry& out, bool& aborted);
+[[nodiscard]] bool HoldFolderOfEntryAsking(EngineRun& run, const std::string& path, const std::string& trusted,
+                                           FolderOfEntry& out, bool& aborted);
 // The same for an empty folder of a held one (parentFd stays the caller's), for
 // RemoveCheckedEmptyFolder.
 [[nodiscard]] WORD RemoveCheckedEmptyFolderIn(int parentFd, const std::string& parentHost, const std::string& hostName);

@@ -198,7 +198,8 @@ bool RenameLocal(TKORVANE& form, const std::string& oldPath, const std::string& 
     if (!badColon) {
         WindowProgress shown(progress);
         EngineRun run(shown, RunStartFromConfirmations());
-        result = fed ? MoveRenameFedEntry(run, oldPath.c_str(), buffer) : MoveRenameOneFile(run, oldPath.c_str(), buffer);
+        result = fed ? MoveRenameFedEntry(run, oldPath.c_str(), buffer, GetPanelPath(side))
+                     : MoveRenameOneFile(run, oldPath.c_str(), buffer);
     }
     CloseProgressWindow(progress);
     if (result == RenameResult::CopyInstead || result == RenameResult::NameRefused) {

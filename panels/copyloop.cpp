@@ -154,7 +154,7 @@ EntryOutcome ProcessEntry(EngineRun& run, CopyLoop& loop, const LoopEntry& at, E
     if (TryRename(loop) && !(isDir && !loop.filter.empty())) {
         // A search result's entry is renamed through its folder held from the drive's root.
         const RenameResult result = IsFullEntryName(entry->Name)
-                                        ? MoveRenameFedEntry(run, source.c_str(), targetBuffer)
+                                        ? MoveRenameFedEntry(run, source.c_str(), targetBuffer, loop.sourceDir)
                                         : MoveRenameOneFile(run, source.c_str(), targetBuffer);
         if (result == RenameResult::Cancelled)
             return EntryOutcome::Ends;

@@ -71,15 +71,15 @@ struct BaseFolder {
 };
 
 // Deletes a search result's row, which names its file by its full path: a file or a directory
-// tree, through its folder held from the drive's root without following a link on the way, so
-// that a folder swapped for a link since the search listed it is reported and nothing it points
-// to is touched.
-DeleteResult DeleteFedRow(EngineRun& run, const std::string& path, bool isDirectory, bool recycle, DWORD& counter,
-                          DWORD total)
+// tree, through its folder held from the panel's folder (base, where the search started) or the
+// drive's root without following a link on the way, so that a folder swapped for a link since
+// the search listed it is reported and nothing it points to is touched.
+DeleteResult DeleteFedRow(EngineRun& run, const std::string& base, const std::string& path, bool isDirectory,
+                          bool recycle, DWORD& counter, DWORD total)
 {
     FolderOfEntry held;
     bool aborted = false;
-    if (!HoldFolderOfEntryAsking(run, path, held, aborted))
+    if (!HoldFolderOfEntryAsking(run, path, base, held, aborted))
         return aborted ? DeleteResult::Aborted : DeleteResult::Skipped;
     if (!isDirectory)
         return DeleteFileInFolder(run, held.folder.Fd(), held.hostDir, held.hostName, path.c_str(), recycle, false);
@@ -114,10 +114,10 @@ bool RunDeleteLoop(EngineRun& run, const std::string& base, const std::vector<Lo
         const std::string path = EntryFullName(base, at.entry->Name);
         DeleteResult result;
         if (IsFullEntryName(at.entry->Name) && IsDirectoryEntry(at.entry)) {
-            result = DeleteFedRow(run, path, true, recycle, counter, total);
+            result = DeleteFedRow(run, base, path, true, recycle, counter, total);
         } else if (!IsDirectoryEntry(at.entry)) {
             if (IsFullEntryName(at.entry->Name))
-                result = DeleteFedRow(run, path, false, recycle, counter, total);
+                result = DeleteFedRow(run, base, path, false, recycle, counter, total);
             else if (held.Holds(at.entry->Name))
                 result = DeleteFileInFolder(run, held.folder.Fd(), held.hostDir, kvhost::HostNameOf(at.entry->Name),
                                             path.c_str(), recycle, false);

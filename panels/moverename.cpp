@@ -329,11 +329,11 @@ RenameResult MoveRenameHeldFile(EngineRun& run, LPCSTR source, char* target, con
     return MoveRename(run, source, target, &in);
 }
 
-RenameResult MoveRenameFedEntry(EngineRun& run, LPCSTR source, char* target)
+RenameResult MoveRenameFedEntry(EngineRun& run, LPCSTR source, char* target, const std::string& trusted)
 {
     FolderOfEntry held;
     bool aborted = false;
-    if (!HoldFolderOfEntryAsking(run, source, held, aborted))
+    if (!HoldFolderOfEntryAsking(run, source, trusted, held, aborted))
         return aborted ? RenameResult::Cancelled : RenameResult::LeftInPlace;
     // A new name in the entry's own folder is given there, in the folder held, never along the
     // path again.

@@ -37,7 +37,8 @@ struct HeldSourceEntry {
 // found in its held folder, never by its path again.
 [[nodiscard]] RenameResult MoveRenameHeldFile(EngineRun& run, LPCSTR source, char* target, const HeldSourceEntry& in);
 // The same for an entry named by its full path (a search result's row): found in its folder held
-// from its drive's root without following a link (HoldFolderOfEntryAsking). A folder on the way
+// from the folder the user chose (trusted) or its drive's root without following a link
+// (HoldFolderOfEntryAsking). A folder on the way
 // that is a link now, or gone, is asked about and nothing is renamed: LeftInPlace on Skip,
 // Cancelled on Abort.
-[[nodiscard]] RenameResult MoveRenameFedEntry(EngineRun& run, LPCSTR source, char* target);
+[[nodiscard]] RenameResult MoveRenameFedEntry(EngineRun& run, LPCSTR source, char* target, const std::string& trusted);

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "foundation/guardedtarget.h"
+#include "platform/host/safeopen.h"
 #include "fsworld.h"
 
 namespace {
@@ -77,6 +79,39 @@ TEST_F(GuardedPaths, AFolderOrOneAboveIt)
     EXPECT_FALSE(IsFolderOrAbove("C:\\le", "C:\\left"));
     EXPECT_FALSE(IsFolderOrAbove("C:\\left\\a", "C:\\left"));
     EXPECT_FALSE(IsFolderOrAbove("Z:\\left", "C:\\left"));
+}
+
+// The folder of an entry named by its full path: the folder the user chose is taken as it stands
+// (a link the user keeps there is followed), every folder below it, or below the drive's root
+// for an entry elsewhere, never through a link.
+TEST_F(GuardedPaths, TheFolderOfAFullNameIsHeldBelowTheChosenFolderOnly)
+{
+    namespace fs = std::filesystem;
+    const std::string home = world.root + "/home";
+    fs::create_directories(world.root + "/real/sub");
+    fs::create_directories(home + "/left/b");
+    fs::create_directory_symlink(world.root + "/real", home + "/chosen");
+    fs::create_directory_symlink(world.root + "/real", home + "/left/a/link");
+    for (const char* f : {"/real/sub/x.txt", "/home/left/b/y.txt"})
+        std::ofstream(world.root + f) << "x";
+    const struct {
+        const char* path;
+        const char* trusted;
+        WORD error;
+    } rows[] = {
+        {"C:\\chosen\\sub\\x.txt", "C:\\chosen\\", 0},                        // the chosen folder is a link
+        {"C:\\left\\a\\link\\sub\\x.txt", "C:\\left\\", kvhost::kErrLinkInTheWay},  // a link below it
+        {"C:\\chosen\\sub\\x.txt", "C:\\left\\", kvhost::kErrLinkInTheWay},   // elsewhere: from the root
+        {"C:\\left\\b\\y.txt", "C:\\chosen\\", 0},
+        {"C:\\left\\b\\y.txt", "", 0},
+        {"C:\\", "", 5},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(r.path) + " below " + r.trusted);
+        const FolderOfEntry held = HoldFolderOfEntry(r.path, r.trusted);
+        EXPECT_EQ(held.error, r.error);
+        EXPECT_EQ(held.folder.IsOpen(), r.error == 0);
+    }
 }
 
 }  // namespace
