@@ -63,13 +63,10 @@ int main(int argc, char** argv)
         return 0;
     }
     const std::vector<long> sizes = benchkit::Sizes(argc, argv, {1000, 10000, 100000});
-    char shmTemplate[] = "/dev/shm/kvbenchXXXXXX";
-    const char* shm = mkdtemp(shmTemplate);
-    if (shm == nullptr) {
-        std::perror("/dev/shm");
+    const std::string shm = fobench::MakeShmFolder();
+    if (shm.empty())
         return 1;
-    }
-    const std::string home = fobench::MakeHome(std::string("E=") + shm + "\n");
+    const std::string home = fobench::MakeHome("E=" + shm + "\n");
     const struct Place {
         const char* what;
         std::string host;

@@ -1,9 +1,10 @@
-// MD5 and SHA-1 of files of 10 MiB, 100 MiB and 1 GiB (warm), read as the checksum tools read
-// them (16 KiB blocks, 4096-byte digest pieces), against md5sum, rhash --md5 and openssl dgst -md5
-// (SHA-1: sha1sum, rhash --sha1, openssl dgst -sha1). Rounds alternate ours and each anchor; the
-// ratio is taken against the fastest anchor of the round (below 1 means ours is faster). The
-// memory figure is the peak resident size of one digest by ours in a process of its own against
-// each anchor's process.
+// The digests the checksum lists hold, of files of 10 MiB, 100 MiB and 1 GiB (warm), as the
+// checksum tools take them (DigestOfFile): MD5 against md5sum, rhash --md5 and openssl dgst -md5,
+// and the SFV list's CRC-32 against rhash --crc32. No command of the program hashes a file with
+// SHA-1, so no SHA-1 figure is taken. Ours is the tools' own step, against each anchor's process.
+// Rounds alternate ours and each anchor; the ratio is taken against the fastest anchor of
+// the round (below 1 means ours is faster). The memory figure is the peak resident size of one
+// digest by ours against each anchor's.
 //   bench_digest [MiB ...]
 #include <sys/stat.h>
 
@@ -11,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -19,7 +19,6 @@
 #include "benchkit.h"
 #include "bench/benchstart.h"
 #include "foundation/fileio.h"
-#include "foundation/shadigest.h"
 #include "foundation/thunks.h"
 #include "platform/host/hostpath.h"
 #include "tools/checksumfiles.h"
@@ -47,52 +46,14 @@ std::string MakeInput(const std::string& folder, long mib)
     return name;
 }
 
-// SHA-1 of a file the way the tools read: 16 KiB blocks, handed over in 4096-byte pieces.
-bool Sha1OfFile(const std::string& path, BYTE out[20])
-{
-    const FsHandle h = FsOpen(path.c_str(), fmOpenRead | fmShareDenyWrite);
-    if (LastFileError != 0)
-        return false;
-    constexpr std::size_t Block = 16384;
-    auto buffer = std::make_unique<BYTE[]>(Block);
-    TSHA sha;
-    sha.result = out;
-    sha.Init();
-    sha.newsha = true;
-    std::uint64_t total = 0;
-    for (;;) {
-        const DWORD got = FsReadLong(h, buffer.get(), Block);
-        std::size_t at = 0;
-        for (; got - at >= DigestPiece; at += DigestPiece) {
-            sha.input = buffer.get() + at;
-            sha.InputLength = static_cast<std::int32_t>(DigestPiece);
-            sha.Update();
-        }
-        total += got;
-        if (got < Block) {
-            sha.input = buffer.get() + at;
-            sha.InputLength = static_cast<std::int32_t>(got - at);
-            sha.Final(total);
-            break;
-        }
-    }
-    FsClose(h);
-    sha.CopyDigest();
-    return true;
-}
-
-// One digest by ours, as the timed rounds make it; false when the file could not be read.
+// One digest by ours, as the checksum tools take it; false when the file could not be read.
 bool DigestByOurs(const std::string& winPath, bool md5)
 {
-    if (md5) {
-        std::string hex;
-        return DigestOfFile(winPath, true, hex) == DigestResult::Ok;
-    }
-    BYTE out[20];
-    return Sha1OfFile(winPath, out);
+    std::string hex;
+    return DigestOfFile(winPath, md5, hex) == DigestResult::Ok;
 }
 
-// kOursAlone folder md5|sha1 name: one digest of C:\name by ours, in a process of its own.
+// kOursAlone folder md5|crc32 name: one digest of C:\name by ours, in a process of its own.
 int OursAlone(int argc, char** argv)
 {
     if (argc < 5)
@@ -109,8 +70,6 @@ void Measure(const char* what, long mib, const std::string& folder, const std::s
     std::vector<double> ours, best;
     std::vector<std::vector<double>> theirs(anchors.size());
     std::vector<long> theirPeak(anchors.size(), 0);
-    benchkit::ResetHeapPeak();
-    const long long heapBase = benchkit::Heap().now;
     for (int round = 0; round < Rounds; ++round) {
         const auto runOurs = [&] {
             ours.push_back(benchkit::Time([&] { (void)DigestByOurs(winPath, md5); }));
@@ -130,7 +89,7 @@ void Measure(const char* what, long mib, const std::string& folder, const std::s
         };
         benchkit::InTurn(round, runOurs, runTheirs);
     }
-    const long oursPeak = benchkit::PeakOfOursAlone({folder, md5 ? "md5" : "sha1", name});
+    const long oursPeak = benchkit::PeakOfOursAlone({folder, md5 ? "md5" : "crc32", name});
     for (std::size_t a = 0; a < anchors.size(); ++a) {
         benchkit::Pair pair;
         for (int r = 0; r < Rounds; ++r)
@@ -142,9 +101,8 @@ void Measure(const char* what, long mib, const std::string& folder, const std::s
     benchkit::Pair fastest;
     for (int r = 0; r < Rounds; ++r)
         fastest.Add(ours[static_cast<std::size_t>(r)], best[static_cast<std::size_t>(r)]);
-    std::printf("%s %ld MiB vs fastest: %s, load %.2f, peak heap %lld KiB, peak resident ours %ld KiB%s\n", what,
-                mib, fastest.Figures("fastest").c_str(), benchkit::Load(), benchkit::HeapPeakSince(heapBase) / 1024,
-                oursPeak, md5 ? "" : (Sha1UsesExtensions() ? " (SHA extensions)" : " (plain)"));
+    std::printf("%s %ld MiB vs fastest: %s, load %.2f, peak resident ours %ld KiB\n", what, mib,
+                fastest.Figures("fastest").c_str(), benchkit::Load(), oursPeak);
 }
 
 } // namespace
@@ -167,7 +125,7 @@ int main(int argc, char** argv)
         // Warm: read once by both sides before timing.
         (void)benchkit::Run({"cat", folder + "/" + name});
         Measure("MD5", mib, folder, name, true, {{"md5sum"}, {"rhash", "--md5"}, {"openssl", "dgst", "-md5"}});
-        Measure("SHA-1", mib, folder, name, false, {{"sha1sum"}, {"rhash", "--sha1"}, {"openssl", "dgst", "-sha1"}});
+        Measure("CRC-32 (SFV)", mib, folder, name, false, {{"rhash", "--crc32"}});
     }
     return 0;
 }

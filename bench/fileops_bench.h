@@ -47,6 +47,19 @@ inline std::string MakeHome(const std::string& extraDrives = "")
     return UseHome(root);
 }
 
+// A fresh folder in tmpfs (/dev/shm), for the figures taken within tmpfs; empty when none could
+// be made.
+inline std::string MakeShmFolder()
+{
+    char shmTemplate[] = "/dev/shm/kvbenchXXXXXX";
+    const char* shm = mkdtemp(shmTemplate);
+    if (shm == nullptr) {
+        std::perror("/dev/shm");
+        return {};
+    }
+    return shm;
+}
+
 // The folder MakeHome made, which a run of ours alone is given (UseHome).
 inline std::string RootOf(const std::string& home) { return std::filesystem::path(home).parent_path().string(); }
 

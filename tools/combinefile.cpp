@@ -3,11 +3,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cctype>
 #include <cstdlib>
-#include <thread>
 #include <vector>
 
 #include "foundation/checksum.h"
@@ -15,62 +13,14 @@
 #include "foundation/sourceclash.h"
 #include "foundation/unpacktarget.h"
 #include "platform/host/hostdrive.h"
+#include "tools/partcopy.h"
 #include "tools/toolpaths.h"
 
 // ---- constants ----
 
 namespace {
 
-// A part moves in pieces of 1 MiB: few calls, and the CRC taken on each piece while it is in the cache.
-constexpr std::size_t ChunkSize = std::size_t(1) << 20;
 constexpr std::size_t DescriptorRoom = 32767;
-// The kernel copies a part in steps of this size, with the progress told between them.
-constexpr std::uint64_t KernelStep = std::uint64_t(8) << 20;
-
-// The CRC of a part taken beside its copy: a second reader of the same open file, at offsets of
-// its own, folds the part into the CRC on another core while the kernel copies it.
-class CrcBeside {
-public:
-    CrcBeside(int fd, std::uint64_t size, DWORD crc) : crc_(crc), thread_([this, fd, size] { Fold(fd, size); }) {}
-    CrcBeside(const CrcBeside&) = delete;
-    CrcBeside& operator=(const CrcBeside&) = delete;
-    ~CrcBeside()
-    {
-        stop_ = true;
-        if (thread_.joinable())
-            thread_.join();
-    }
-    // Waits for the whole part: false when it could not be read to its end.
-    bool Finish(DWORD& crc)
-    {
-        thread_.join();
-        crc = crc_;
-        return whole_;
-    }
-
-private:
-    void Fold(int fd, std::uint64_t size)
-    {
-        std::vector<BYTE> buffer(ChunkSize);
-        std::uint64_t at = 0;
-        while (at < size && !stop_) {
-            const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(size - at, buffer.size()));
-            const ssize_t n = ::pread(fd, buffer.data(), want, static_cast<off_t>(at));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return;
-            Crc32Update(buffer.data(), static_cast<std::size_t>(n), crc_);
-            at += static_cast<std::uint64_t>(n);
-        }
-        whole_ = at == size;
-    }
-
-    DWORD crc_;
-    bool whole_ = false;
-    std::atomic<bool> stop_{false};
-    std::thread thread_; // last: it starts once the rest is set
-};
 
 bool EqualsNoCase(std::string_view a, std::string_view b)
 {
@@ -261,8 +211,6 @@ struct TCombineFile::Run {
     ReadSources PartsAhead() const;
     CombineResult CreateOutput();
     CombineResult CopyPart(std::vector<BYTE>& buffer, DWORD& crc);
-    CombineResult CopyPartThrough(std::vector<BYTE>& buffer, std::uint64_t partSize, DWORD& crc);
-    CombineResult CopyPartByKernel(std::uint64_t partSize, DWORD& crc);
     bool FindNextPart();
     CombineResult Go();
 };
@@ -327,47 +275,22 @@ CombineResult TCombineFile::Run::CopyPart(std::vector<BYTE>& buffer, DWORD& crc)
     const std::string shown = descriptor.fileName ? tool.OutputPath + DescriptorName() : outputName;
     if (tool.OnStatusMessage)
         tool.OnStatusMessage(ToolState::Working, tool.InputName, shown);
-    return LongNameMode ? CopyPartByKernel(partSize, crc) : CopyPartThrough(buffer, partSize, crc);
-}
-
-CombineResult TCombineFile::Run::CopyPartThrough(std::vector<BYTE>& buffer, std::uint64_t partSize, DWORD& crc)
-{
-    std::uint64_t count = 0;
-    while (count < partSize && !aborted) {
-        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(partSize - count, ChunkSize));
-        const std::size_t got = FsReadLong(part, buffer.data(), want);
-        if (LastFileError != 0 || got != want)
-            return CombineResult::ReadError;
-        if (!output.Write(buffer.data(), got))
-            return CombineResult::WriteError;
-        Crc32Update(buffer.data(), got, crc);
-        written += got;
-        count += got;
-        Progress(count, partSize);
-    }
-    return CombineResult::Done;
-}
-
-CombineResult TCombineFile::Run::CopyPartByKernel(std::uint64_t partSize, DWORD& crc)
-{
-    // A handle of the long-name functions is the host's descriptor of the open file.
-    const int fd = static_cast<int>(part);
-    CrcBeside beside(fd, partSize, crc);
-    std::uint64_t count = 0;
-    while (count < partSize && !aborted) {
-        const std::uint64_t want = std::min<std::uint64_t>(partSize - count, KernelStep);
-        std::uint64_t done = 0;
-        if (!output.CopyFrom(fd, want, done))
-            return CombineResult::WriteError;
-        if (done != want)
-            return CombineResult::ReadError;
-        written += done;
-        count += done;
-        Progress(count, partSize);
-    }
     if (aborted)
         return CombineResult::Done;
-    return beside.Finish(crc) ? CombineResult::Done : CombineResult::ReadError;
+    const std::uint64_t before = written;
+    const auto step = [&](std::uint64_t copied) {
+        written = before + copied;
+        Progress(copied, partSize);
+        return aborted;
+    };
+    switch (tools::CopyPartWithCrc(part, 0, partSize, output, buffer, crc, step)) {
+    case tools::PartCopyResult::ReadError:
+        return CombineResult::ReadError;
+    case tools::PartCopyResult::WriteError:
+        return CombineResult::WriteError;
+    default:
+        return CombineResult::Done;
+    }
 }
 
 bool TCombineFile::Run::FindNextPart()
@@ -420,7 +343,7 @@ CombineResult TCombineFile::Run::Go()
     partsFound = 1;
     if (!OpenPart(tool.InputName))
         return CombineResult::CannotOpenInput;
-    std::vector<BYTE> buffer(ChunkSize);
+    std::vector<BYTE> buffer; // sized by the copy when the bytes pass through memory
     DWORD crc = 0xFFFFFFFFu;
     for (;;) {
         if (!descriptor.size) {

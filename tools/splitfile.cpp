@@ -10,7 +10,6 @@
 #include <memory>
 #include <vector>
 
-#include "foundation/checksum.h"
 #include "foundation/fileio.h"
 #include "foundation/langunit.h"
 #include "foundation/regularfile.h"
@@ -18,13 +17,13 @@
 #include "foundation/unpacktarget.h"
 #include "platform/host/hostdrive.h"
 #include "platform/host/hostpath.h"
+#include "tools/partcopy.h"
 #include "tools/toolpaths.h"
 
 // ---- constants ----
 
 namespace {
 
-constexpr std::size_t ChunkSize = 32768;
 constexpr int MaxParts = 999;
 // The most whole parts held open (two descriptors each) until the set is complete.
 constexpr std::size_t kHeldParts = 400;
@@ -237,20 +236,22 @@ SplitResult TSplitFile::Run::OpenPart(int number, std::int64_t& length, bool fir
 
 SplitResult TSplitFile::Run::CopyPart(std::int64_t length, DWORD& crc, std::vector<BYTE>& buffer)
 {
-    std::int64_t written = 0;
-    while (written < length && !aborted) {
-        const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(length - written, ChunkSize));
-        const DWORD got = FsReadLong(input.Handle(), buffer.data(), static_cast<DWORD>(want));
-        if (LastFileError != 0 || got != want)
-            return SplitResult::ReadError;
-        if (!part->Write(buffer.data(), got))
-            return SplitResult::WriteError;
-        Crc32Update(buffer.data(), got, crc);
-        written += got;
-        done += got;
+    if (aborted)
+        return SplitResult::Done;
+    const std::uint64_t before = done;
+    const auto step = [&](std::uint64_t copied) {
+        done = before + copied;
         Progress();
+        return aborted;
+    };
+    switch (tools::CopyPartWithCrc(input.Handle(), before, static_cast<std::uint64_t>(length), *part, buffer, crc, step)) {
+    case tools::PartCopyResult::ReadError:
+        return SplitResult::ReadError;
+    case tools::PartCopyResult::WriteError:
+        return SplitResult::WriteError;
+    default:
+        return SplitResult::Done;
     }
-    return SplitResult::Done;
 }
 
 SplitResult TSplitFile::Run::Go()
@@ -282,7 +283,7 @@ SplitResult TSplitFile::Run::Go()
     if (parts > MaxParts)
         return SplitResult::TooManyParts;
 
-    std::vector<BYTE> buffer(ChunkSize);
+    std::vector<BYTE> buffer; // sized by the copy when the bytes pass through memory
     DWORD crc = 0xFFFFFFFFu;
     int number = 1;
     do {
