@@ -11,6 +11,7 @@
 #include "archive/codecbind.h"
 #include "archive/packentry.h"
 #include "archive/unzip.h"
+#include "foundation/datetime.h"
 #include "foundation/general.h"
 #include "foundation/generalmisc.h"
 #include "foundation/timefuncs.h"
@@ -35,14 +36,10 @@ constexpr std::size_t GzOutBlock = 65535;   // the largest output one deflate ca
 // finds the entry that stores its bytes.
 std::string TarSearchForm(const std::string& name) { return kvwin::AnsiUpperText(StoredHostName(name, '\\')); }
 
+// A header's number field: width - 1 octal digits, zero-padded, then a zero byte.
 void Octal(BYTE* field, std::size_t width, std::uint64_t value)
 {
-    // width - 1 digits, zero-padded, then a zero byte.
-    for (std::size_t i = width - 1; i-- > 0;) {
-        field[i] = BYTE('0' + (value & 7));
-        value >>= 3;
-    }
-    field[width - 1] = 0;
+    LongToOctal(static_cast<int>(width), value, reinterpret_cast<LPSTR>(field));
 }
 
 void Checksum(BYTE* h)

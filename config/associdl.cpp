@@ -365,7 +365,9 @@ bool TASSOCIATEDLG::SaveAssociation(const std::string& extensionText)
             command = shortName;
             if (!parameters.empty())
                 command += " " + parameters;
-            const std::string open = text.find("%1") == std::string::npos ? command + " %1" : command;
+            // A program that takes quoted long names would get "%1" in quotes; no program is taken so.
+            const std::string fileArgument = IsLongNameProgram(program.c_str()) ? " \"%1\"" : " %1";
+            const std::string open = text.find("%1") == std::string::npos ? command + fileArgument : command;
             stored = SetClassesValue(type + "\\shell\\open\\command", open) && SetClassesValue(type + "\\shell", "open");
         }
         if (!stored)

@@ -12,6 +12,7 @@
 
 #include "foundation/cpufeatures.h"
 #include "foundation/general.h"
+#include "foundation/runtime.h"
 #include "foundation/treequeue.h"
 
 // ---- tables ----
@@ -330,7 +331,14 @@ __attribute__((KV_WIDE_TARGET)) DWORD Crc32FoldedWide(DWORD c, const BYTE* p, st
 
 // ---- CRC-32 ----
 
-void InitChecksumUnit() {}
+void InitChecksumUnit()
+{
+    AddExitProc(&FreeCrc32Table);
+}
+
+// The table is part of the program image (made when the program is built, not on the heap at
+// start), so the exit routine has no block to give back; a CRC taken after it ran is still right.
+void FreeCrc32Table() {}
 
 void Crc32Update(const void* buffer, std::size_t count, DWORD& crc)
 {

@@ -31,9 +31,11 @@ constexpr void BuildCrc32Table(DWORD table[256])
         table[i] = value;
     }
 }
-// The unit's start routine. The table is made when the program is built, so a CRC taken before
-// the start routine ran is still right; it remains for the start order.
+// The unit's start routine, which chains its exit routine FreeCrc32Table. The table is made when
+// the program is built, so a CRC taken before the start routine ran, or after the exit routine,
+// is still right.
 void InitChecksumUnit();
+void FreeCrc32Table();
 
 // The ways of taking the CRC, slowest first: the table; carry-less multiplication folding
 // 16-byte blocks (PCLMULQDQ); the same on 64-byte blocks (VPCLMULQDQ with AVX-512). Every way

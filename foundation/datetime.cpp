@@ -1,12 +1,14 @@
 #include "foundation/datetime.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
 
+#include "platform/host/calendar.h"
 #include "platform/host/globalreset.h"
 #include "platform/win16/codepage.h"
 #include "platform/win16/profile.h"
@@ -268,6 +270,14 @@ void FormatDosDate(DWORD packed, LPSTR out, bool fourDigitYear)
     CopyOut(DateText(r.Year, r.Month, r.Day, fourDigitYear), out);
 }
 
+void FormatDateValue(double value, LPSTR out)
+{
+    // 1 January 0001 to 31 December 9999, the range of a date value.
+    const double days = std::isfinite(value) ? std::clamp(std::floor(value), -693593.0, 2958465.0) : 0.0;
+    const kvhost::CivilDate date = kvhost::CivilFromDays(static_cast<std::int64_t>(days) - 25569);
+    CopyOut(DateText(date.year, date.month, date.day, true), out);
+}
+
 void FormatDosTime(DWORD packed, LPSTR out, bool withSeconds)
 {
     DosDateTimeRec r{};
@@ -386,6 +396,11 @@ void FormatThousands(DWORD value, LPSTR out)
     FormatThousands64(static_cast<std::int64_t>(value), out);
 }
 
+int FormatArgList(LPSTR out, LPCSTR format, va_list args)
+{
+    return wvsprintf(out, format, args);
+}
+
 int FormatOneArg(LPSTR out, LPCSTR format, long value)
 {
     return wsprintf(out, format, value);
@@ -410,6 +425,7 @@ void ToHex(DWORD value, int digits, LPSTR out)
 
 void ByteToHex(BYTE value, LPSTR out) { ToHex(value, 2, out); }
 void WordToHex(WORD value, LPSTR out) { ToHex(value, 4, out); }
+void LongToHex(DWORD value, LPSTR out) { ToHex(value, 8, out); }
 
 BYTE HexToByte(LPCSTR position)
 {
@@ -420,6 +436,14 @@ BYTE HexToByte(LPCSTR position)
         return static_cast<BYTE>(hi);
     const int lo = kvwin::HexDigitValue(position[1]);
     return lo < 0 ? 0 : static_cast<BYTE>(hi * 16 + lo);
+}
+
+void LongToOctal(int width, std::uint64_t value, LPSTR out)
+{
+    const int digits = std::max(width - 1, 0);
+    for (int i = digits - 1; i >= 0; --i, value >>= 3)
+        out[i] = static_cast<char>('0' + (value & 7));
+    out[digits] = '\0';
 }
 
 int HexDigitsNeeded(std::uint64_t value)

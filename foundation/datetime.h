@@ -53,6 +53,9 @@ void FormatDateTimeStamp(DWORD packed, LPSTR out);
 // The date in the [intl] order with its separator; day and month in two digits, the year in four
 // or two. out needs 16 bytes.
 void FormatDosDate(DWORD packed, LPSTR out, bool fourDigitYear);
+// A date value (days since 30 December 1899, as date fields hold it) as FormatDosDate with a
+// four-digit year.
+void FormatDateValue(double value, LPSTR out);
 // "hh:mm" or, with seconds, "hh:mm:ss" with the [intl] separator; with ShowAmPm in 12-hour form
 // followed by "a" or "p". out needs 16 bytes.
 void FormatDosTime(DWORD packed, LPSTR out, bool withSeconds);
@@ -76,14 +79,18 @@ bool UseInchUnits();
 // out needs 32 bytes.
 void FormatThousands64(std::int64_t value, LPSTR out);
 void FormatThousands(DWORD value, LPSTR out);
-// The system's wsprintf with one argument.
+// The system's wvsprintf, and the same with one argument.
+int FormatArgList(LPSTR out, LPCSTR format, va_list args);
 int FormatOneArg(LPSTR out, LPCSTR format, long value);
 int FormatOneArg(LPSTR out, LPCSTR format, LPCSTR text);
-// Upper-case hexadecimal digits and a terminator: two and four.
+// Upper-case hexadecimal digits and a terminator: two, four and eight.
 void ByteToHex(BYTE value, LPSTR out);
 void WordToHex(WORD value, LPSTR out);
+void LongToHex(DWORD value, LPSTR out);
 // The one or two hexadecimal digits at position (a terminator may follow the first); 0 when they
 // are not hexadecimal.
 BYTE HexToByte(LPCSTR position);
+// width - 1 octal digits, zero-padded on the left, then a terminator (tar's number fields).
+void LongToOctal(int width, std::uint64_t value, LPSTR out);
 // 8 plus the significant hexadecimal digits of the high 32 bits, or 0 when they are zero.
 int HexDigitsNeeded(std::uint64_t value);

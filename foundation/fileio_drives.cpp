@@ -33,8 +33,6 @@ bool DosSpace(char letter, std::uint64_t& freeBytes, std::uint64_t& totalBytes, 
 
 DWORD Clamp32(std::uint64_t v) { return v > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<DWORD>(v); }
 
-LONG ClampLong(std::uint64_t v) { return v > 2147483647ull ? 2147483647 : static_cast<LONG>(v); }
-
 // The volume label entry of a drive's root, by DOS.
 bool DosLabel(char letter, std::string& label)
 {
@@ -128,8 +126,8 @@ bool FsDiskSpaceKB(const char* path, LONG& freeKB, LONG& totalKB)
         freeKB = totalKB = 0;
         return false;
     }
-    freeKB = ClampLong(static_cast<std::uint64_t>(f) / 1024);
-    totalKB = ClampLong(static_cast<std::uint64_t>(t) / 1024);
+    freeKB = CompToLongint(static_cast<std::int64_t>(static_cast<std::uint64_t>(f) / 1024));
+    totalKB = CompToLongint(static_cast<std::int64_t>(static_cast<std::uint64_t>(t) / 1024));
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "foundation/fileio_internal.h"
+#include "foundation/general.h"
 #include "platform/dos/dos.h"
 
 using namespace fsdetail;
@@ -227,7 +228,7 @@ std::int64_t FsSeek64(FsHandle handle, std::int64_t offset, WORD origin)
     if (LongNameMode)
         return Seek32(handle, offset, origin, true);
     // DOS moves by a signed 32-bit offset: larger ones are clamped to +-2147483647.
-    const LONG clamped = offset > 2147483647 ? 2147483647 : offset < -2147483647 ? -2147483647 : static_cast<LONG>(offset);
+    const LONG clamped = CompToLongint(offset);
     DWORD pos = 0;
     LastFileError = DosSeek(static_cast<WORD>(handle), clamped, static_cast<BYTE>(origin), pos);
     return LastFileError == 0 ? static_cast<std::int64_t>(pos) : 0;

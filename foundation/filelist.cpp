@@ -112,7 +112,7 @@ int CompareSortNames(std::string_view a, std::string_view b, bool Levels, bool F
     if (SortUpper == 0 && !Levels)
         return CompareCutNamesLower(a, b);
     if (SortUpper >= 2)
-        return NaturalCompareTexts(a, b, true, Levels);
+        return NaturalCompare(a, b, true, Levels);
     std::string ma = Levels ? MapBackslashes(a) : std::string(a);
     std::string mb = Levels ? MapBackslashes(b) : std::string(b);
     if (SortUpper == 0)
@@ -642,7 +642,7 @@ struct tfilecollection::LoweredNames {
 
 namespace {
 
-// The first 16 bytes of a name as the natural order (NaturalCompareTexts, lowered) compares it:
+// The first 16 bytes of a name as the natural order (NaturalCompare, lowered) compares it:
 // ASCII lowered, blanks and tabs left out, a digit run as "0" + the number of its digits after
 // its leading zeros (a further byte with that number from 9 on), then those digits. Two names
 // whose keys differ where both keys hold bytes are ordered as their keys; a key that holds the

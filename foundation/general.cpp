@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/win16/codepage.h"
 #include "platform/win16/sysinfo.h"
@@ -23,6 +24,8 @@ constexpr std::size_t ExpandLimit = 1023;
 // variable would otherwise never end.
 constexpr int ExpandRounds = 64;
 constexpr char FieldSeparator = 31;
+
+LPSTR TokenPosition = nullptr;
 
 // ---- file-local helpers ----
 
@@ -123,6 +126,11 @@ bool ReplaceChar(LPSTR text, char oldChar, char newChar)
     return replaced;
 }
 
+void BackslashesToSlashes(LPSTR text)
+{
+    ReplaceChar(text, '\\', '/');
+}
+
 void TrimTrailingBlanks(LPSTR text)
 {
     LPSTR end = text;
@@ -144,9 +152,20 @@ void RemoveQuotes(LPSTR text)
         std::memmove(close, close + 1, std::strlen(close));
 }
 
+void RemoveAmpersand(LPSTR text)
+{
+    if (LPSTR amp = std::strchr(text, '&'))
+        std::memmove(amp, amp + 1, std::strlen(amp));
+}
+
 void QuoteText(LPSTR text, int size)
 {
     Surround(text, '"', '"', static_cast<std::size_t>(std::max(size, 0)));
+}
+
+void QuotePath(LPSTR path)
+{
+    QuoteText(path, MAX_PATH - 1);
 }
 
 void AddBrackets(LPSTR text, int size)
@@ -173,6 +192,12 @@ void SanitizeFileName(LPSTR text)
             *p = '_';
 }
 
+void SanitizeFilePath(LPSTR path)
+{
+    if (std::strlen(path) > 2)
+        SanitizeFileName(path + 2);
+}
+
 void ExpandEscapes(LPSTR dest, LPCSTR source)
 {
     while (*source) {
@@ -191,6 +216,44 @@ void ExpandEscapes(LPSTR dest, LPCSTR source)
         }
     }
     *dest = '\0';
+}
+
+LPSTR NextToken(LPSTR text, char delimiter)
+{
+    if (text)
+        TokenPosition = text;
+    if (!TokenPosition)
+        return nullptr;
+    LPSTR token = TokenPosition;
+    if (LPSTR d = StrScanDbcs(token, delimiter); d && *d) {
+        *d = '\0';
+        TokenPosition = d + 1;
+    } else {
+        TokenPosition = nullptr;
+    }
+    return token;
+}
+
+LPSTR GetTokenPos()
+{
+    return TokenPosition;
+}
+
+void SetTokenPos(LPSTR position)
+{
+    TokenPosition = position;
+}
+
+std::vector<std::string> TokenList(const std::string& text, char delimiter)
+{
+    const LPSTR resumed = GetTokenPos();
+    std::vector<char> work(text.begin(), text.end());
+    work.push_back('\0');
+    std::vector<std::string> tokens;
+    for (LPSTR token = NextToken(work.data(), delimiter); token != nullptr; token = NextToken(nullptr, delimiter))
+        tokens.emplace_back(token);
+    SetTokenPos(resumed);
+    return tokens;
 }
 
 // ---- paths ----
@@ -322,6 +385,12 @@ void AddBackslashBounded(LPSTR path, int size)
         std::strcat(path, "\\");
 }
 
+void AddSlash(LPSTR text)
+{
+    if (text[0] != '\0' && !EndsWithChar(text, '/'))
+        std::strcat(text, "/");
+}
+
 void AddPathSeparator(LPSTR path)
 {
     if (path[0] == '\0' || EndsWithChar(path, '/') || EndsWithChar(path, '\\'))
@@ -340,6 +409,13 @@ void RemoveBackslash(LPSTR path)
         if (*last == '\\')
             *last = '\0';
     }
+}
+
+void RemovePathSeparator(LPSTR path)
+{
+    const std::size_t n = std::strlen(path);
+    if (n > 0 && (path[n - 1] == '\\' || path[n - 1] == '/'))
+        path[n - 1] = '\0';
 }
 
 void NormalizeBackslashes(LPSTR text, char second)
@@ -464,6 +540,37 @@ int StrLCompNoCase(LPCSTR a, LPCSTR b, int n)
 
 // ---- small numbers ----
 
+std::int16_t IntMin(std::int16_t a, std::int16_t b) { return a < b ? a : b; }
+std::int16_t IntMax(std::int16_t a, std::int16_t b) { return a > b ? a : b; }
+int IntSign(long long v) { return (v > 0) - (v < 0); }
+int BoolToInt(BYTE b) { return b != 0 ? 1 : 0; }
+
+LONG CompToLongint(std::int64_t v)
+{
+    return static_cast<LONG>(std::clamp<std::int64_t>(v, -2147483647, 2147483647));
+}
+
+LONG RealToLongint(double v)
+{
+    if (std::isnan(v))
+        return 0;
+    return static_cast<LONG>(std::clamp(std::trunc(v), -2147483647.0, 2147483647.0));
+}
+
+std::int64_t MakeComp64(DWORD low, DWORD high)
+{
+    return static_cast<std::int64_t>((static_cast<std::uint64_t>(high) << 32) | low);
+}
+
+bool ULongGreater(DWORD a, DWORD b) { return a > b; }
+
+void SetFlagBits(DWORD& flags, DWORD mask, bool on)
+{
+    flags = on ? (flags | mask) : (flags & ~mask);
+}
+
+bool TestFlagBits(DWORD flags, DWORD mask) { return (flags & mask) != 0; }
+bool IsOdd64(std::int64_t v) { return (v & 1) != 0; }
 bool IsDigitChar(char ch) { return ch >= '0' && ch <= '9'; }
 
 bool IsHexDigit(char ch)
@@ -504,4 +611,9 @@ double StrToRealSafe(LPCSTR text)
     if (r.ec != std::errc() || r.ptr != end || p == end)
         return 0.0;
     return value;
+}
+
+bool IsSingleByteSystem()
+{
+    return !DbcsEnabled;
 }

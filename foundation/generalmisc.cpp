@@ -139,8 +139,17 @@ private:
     unsigned char bytes_[4] = {};
 };
 
+// A text pointer seen as the same kind of cursor (for the pointer form of CompareDigitRuns).
+struct PointerText {
+    LPCSTR& p;
+    unsigned char Byte() const { return static_cast<unsigned char>(*p); }
+    void StepByte() { ++p; }
+};
+
+// The digit runs under both cursors compared as numbers; both cursors end after their runs. One
+// walk for every kind of cursor, so that the natural order and its pointer form cannot drift apart.
 template <typename Text>
-int CompareRuns(Text& a, Text& b)
+int CompareDigitRuns(Text& a, Text& b)
 {
     while (a.Byte() == '0')
         a.StepByte();
@@ -180,7 +189,13 @@ int NaturalTieBreak(std::string_view a, std::string_view b, bool lower, bool lev
 
 } // namespace
 
-int NaturalCompareTexts(std::string_view textA, std::string_view textB, bool lower, bool levels)
+int CompareDigitRuns(LPCSTR& a, LPCSTR& b)
+{
+    PointerText ta {a}, tb {b};
+    return CompareDigitRuns(ta, tb);
+}
+
+int NaturalCompare(std::string_view textA, std::string_view textB, bool lower, bool levels)
 {
     NaturalText a(textA, NaturalLimit, lower, levels);
     NaturalText b(textB, NaturalLimit, lower, levels);
@@ -191,7 +206,7 @@ int NaturalCompareTexts(std::string_view textA, std::string_view textB, bool low
             while (IsBlankOrTab(static_cast<char>(b.Byte())))
                 b.StepByte();
         if (IsDigit(static_cast<char>(a.Byte())) && IsDigit(static_cast<char>(b.Byte()))) {
-            if (const int r = CompareRuns(a, b); r != 0)
+            if (const int r = CompareDigitRuns(a, b); r != 0)
                 return r;
             continue;
         }
@@ -205,6 +220,16 @@ int NaturalCompareTexts(std::string_view textA, std::string_view textB, bool low
     }
 }
 
+int NaturalCompare(LPCSTR textA, LPCSTR textB, bool lower)
+{
+    return NaturalCompare(std::string_view(textA, strnlen(textA, NaturalLimit)),
+                          std::string_view(textB, strnlen(textB, NaturalLimit)), lower, false);
+}
+
+int NaturalCompareNoCase(LPCSTR a, LPCSTR b)
+{
+    return NaturalCompare(a, b, true);
+}
 
 // ---- the program's name ----
 
@@ -244,6 +269,19 @@ void ReplaceFormerName(LPSTR text, int size)
 }
 
 // ---- paths in messages ----
+
+LPSTR FirstPathSeparator(LPCSTR path)
+{
+    LPCSTR p = std::strpbrk(path, "\\/");
+    return const_cast<LPSTR>(p);
+}
+
+LPSTR LastPathSeparator(LPCSTR path)
+{
+    LPCSTR back = std::strrchr(path, '\\');
+    LPCSTR slash = std::strrchr(path, '/');
+    return const_cast<LPSTR>(back > slash ? back : slash);
+}
 
 void ShortenPath(LPSTR out, LPCSTR pathText)
 {
@@ -433,6 +471,11 @@ void GetScreenSizeSection(LPSTR out)
     const DWORD units = GetDialogBaseUnits();
     wsprintf(out, "%ix%i (%ix%i)", GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
              static_cast<int>(LOWORD(units)), static_cast<int>(HIWORD(units)));
+}
+
+bool IsLongNameProgram(LPCSTR)
+{
+    return false;
 }
 
 int ListBoxItemFromPoint(HWND listBox, LPARAM point)

@@ -11,13 +11,18 @@
 
 // ---- natural order ----
 
-// Digit runs compare as numbers (leading zeros skipped: the shorter run is smaller, else the first
-// differing digit decides); blanks and tabs are skipped; texts equal that way are ordered by
+// Digit runs compare as numbers; blanks and tabs are skipped; texts equal that way are ordered by
 // CompareTextLower. Both taken as at most 511 characters; with lower both are lowered first.
-// Neither text is copied: characters are lowered one by one as the walk reaches them. The texts
-// come with their lengths (parts of longer names, as the file list compares them); with levels
-// every "\" counts as the character 31, so that it sorts before every printable character.
-int NaturalCompareTexts(std::string_view a, std::string_view b, bool lower, bool levels);
+// Neither text is copied: characters are lowered one by one as the walk reaches them.
+int NaturalCompare(LPCSTR a, LPCSTR b, bool lower);
+int NaturalCompareNoCase(LPCSTR a, LPCSTR b);
+// The same order for two texts given with their lengths (parts of longer names, as the file list
+// compares them); with levels every "\" counts as the character 31, so that it sorts before every
+// printable character.
+int NaturalCompare(std::string_view a, std::string_view b, bool lower, bool levels);
+// Compares the digit runs at a and b (leading zeros skipped): the shorter run is smaller, else the
+// first differing digit decides. Both cursors end after their runs.
+int CompareDigitRuns(LPCSTR& a, LPCSTR& b);
 
 // ---- the program's name ----
 
@@ -34,6 +39,9 @@ bool ReplaceTextOnce(std::string& work, LPCSTR search, LPCSTR replacement);
 void ShortenPath(LPSTR out, LPCSTR path);
 // wsprintf of a format with one text argument: the path shortened.
 int FormatWithShortPath(LPSTR out, LPCSTR format, LPCSTR path);
+// The first / last "\" or "/", or nullptr.
+LPSTR FirstPathSeparator(LPCSTR path);
+LPSTR LastPathSeparator(LPCSTR path);
 
 // ---- paths as texts ----
 
@@ -79,6 +87,8 @@ void GetScreenSizeSection(LPSTR out);
 // An archive entry's name from the OEM character set to ANSI; a name from NTFS (ZIP host system
 // 11) is copied unchanged on a DBCS-enabled system. dest needs 3 x strlen(source) + 1 bytes.
 void ArchiveNameToAnsi(BYTE hostSystem, LPCSTR source, LPSTR dest);
+// No program is treated as taking quoted long file names.
+bool IsLongNameProgram(LPCSTR program);
 // The index of the list box's item whose rectangle holds the client point (x in the low, y in
 // the high 16 bits); -1 when none, or when the point's 32-bit value is negative.
 int ListBoxItemFromPoint(HWND listBox, LPARAM point);

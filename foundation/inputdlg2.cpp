@@ -272,6 +272,22 @@ WORD ShowCheckEditBox1(HWND owner, const char* info, const char* caption, const 
                             editText, maxLen, treeButton, nullptr, 0);
 }
 
+WORD ShowCheckEditBox2(HWND owner, const char* info, const char* caption, const char* check1Caption,
+                       const char* check2Caption, int& check1, int& check2, std::string* editText,
+                       int maxLen, bool treeButton)
+{
+    return ShowCheckEditBox(owner, info, caption, check1Caption, check2Caption, nullptr, check1, &check2,
+                            nullptr, editText, maxLen, treeButton, nullptr, 0);
+}
+
+WORD ShowCheckEditBox3(HWND owner, const char* info, const char* caption, const char* check1Caption,
+                       const char* check2Caption, const char* check3Caption, int& check1, int& check2,
+                       int& check3, std::string* editText, int maxLen, bool treeButton)
+{
+    return ShowCheckEditBox(owner, info, caption, check1Caption, check2Caption, check3Caption, check1, &check2,
+                            &check3, editText, maxLen, treeButton, nullptr, 0);
+}
+
 WORD ShowCheckEditBoxEx(HWND owner, const char* info, const char* caption, const char* check1Caption,
                         const char* check2Caption, int& check1, int& check2, std::string* editText,
                         int maxLen, bool treeButton, const char* checksumName, LONG helpContext)

@@ -49,6 +49,12 @@ WORD ShowCheckEditBox(HWND owner, const char* info, const char* caption, const c
                       const char* checksumName, LONG helpContext);
 WORD ShowCheckEditBox1(HWND owner, const char* info, const char* caption, const char* check1Caption,
                        int& check1, std::string* editText, int maxLen, bool treeButton);
+WORD ShowCheckEditBox2(HWND owner, const char* info, const char* caption, const char* check1Caption,
+                       const char* check2Caption, int& check1, int& check2, std::string* editText,
+                       int maxLen, bool treeButton);
+WORD ShowCheckEditBox3(HWND owner, const char* info, const char* caption, const char* check1Caption,
+                       const char* check2Caption, const char* check3Caption, int& check1, int& check2,
+                       int& check3, std::string* editText, int maxLen, bool treeButton);
 WORD ShowCheckEditBoxEx(HWND owner, const char* info, const char* caption, const char* check1Caption,
                         const char* check2Caption, int& check1, int& check2, std::string* editText,
                         int maxLen, bool treeButton, const char* checksumName, LONG helpContext);

@@ -373,14 +373,5 @@ const kvhost::GlobalReset kLanguageResetRegistered(
 
 std::vector<std::string> SplitAtLf(const std::string& text)
 {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (;;) {
-        const size_t lf = text.find('\n', start);
-        parts.push_back(text.substr(start, lf == std::string::npos ? std::string::npos : lf - start));
-        if (lf == std::string::npos)
-            break;
-        start = lf + 1;
-    }
-    return parts;
+    return TokenList(text, '\n');
 }

@@ -321,6 +321,19 @@ long WordBackward(const Search& s, std::size_t start)
     }
 }
 
+// One OEM character in the other case: through ANSI, changed there, and back; the character itself
+// when that gives no single OEM byte (or only the replacement "_").
+char OemCaseThroughAnsi(char ch, LPSTR (*changeCase)(LPSTR))
+{
+    char oem[2] = {ch, 0};
+    char ansiText[8] = {};
+    OemToAnsi(oem, ansiText);
+    changeCase(ansiText);
+    char back[8] = {};
+    AnsiToOem(ansiText, back);
+    return back[0] != '\0' && back[1] == '\0' && back[0] != '_' ? back[0] : ch;
+}
+
 } // namespace
 
 // ---- fold tables ----
@@ -334,16 +347,17 @@ void BuildFoldTable(BYTE table[256], bool ansi)
         return;
     }
     // OEM: each byte through ANSI, lowered, and back.
-    for (int x = 1; x < 256; ++x) {
-        char oem[2] = {static_cast<char>(x), 0};
-        char ansiText[8] = {};
-        OemToAnsi(oem, ansiText);
-        AnsiLower(ansiText);
-        char back[8] = {};
-        AnsiToOem(ansiText, back);
-        if (back[0] != '\0' && back[1] == '\0' && back[0] != '_')
-            table[x] = static_cast<BYTE>(back[0]);
+    for (int x = 1; x < 256; ++x)
+        table[x] = static_cast<BYTE>(OemCaseThroughAnsi(static_cast<char>(x), &AnsiLower));
+}
+
+void UpperCaseChar(char& ch, bool ansi)
+{
+    if (ansi) {
+        AnsiUpperBuff(&ch, 1);
+        return;
     }
+    ch = OemCaseThroughAnsi(ch, &AnsiUpper);
 }
 
 // ---- searches ----
@@ -364,6 +378,16 @@ long FindTextEx(const void* buffer, const void* pattern, std::size_t n, std::siz
                 std::size_t start, bool ansi, bool, bool)
 {
     return FindText(buffer, pattern, n, m, start, ansi);
+}
+
+long FindTextAscii(const void* buffer, const void* pattern, std::size_t n, std::size_t m)
+{
+    Search s = MakeSearch(buffer, pattern, n, m, false, true);
+    s.folded = true;
+    s.ansi = false; // byte by byte
+    for (int x = 0; x < 256; ++x)
+        s.fold[x] = static_cast<BYTE>(x >= 'A' && x <= 'Z' ? x + 32 : x);
+    return SearchForward(s, 0);
 }
 
 long FindTextBackCase(const void* buffer, const void* pattern, std::size_t n, std::size_t m,

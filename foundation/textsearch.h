@@ -26,6 +26,9 @@ long FindText(const void* buffer, const void* pattern, std::size_t bufferLength,
 // flags have no effect.
 long FindTextEx(const void* buffer, const void* pattern, std::size_t bufferLength,
                 std::size_t patternLength, std::size_t start, bool ansi, bool unicode, bool utf8);
+// From offset 0, without case for "A" to "Z" only.
+long FindTextAscii(const void* buffer, const void* pattern, std::size_t bufferLength,
+                   std::size_t patternLength);
 
 // Backward, the last match that begins at or before start.
 long FindTextBackCase(const void* buffer, const void* pattern, std::size_t bufferLength,
@@ -46,3 +49,5 @@ long FindWordBack(const void* buffer, const void* pattern, std::size_t bufferLen
 // Entry x = the lower-case form of the byte x as a character of the chosen set (for ANSI only the
 // single-byte characters; multi-byte ones are folded by the searches themselves).
 void BuildFoldTable(BYTE table[256], bool ansi);
+// The upper-case form of one single-byte character of the chosen set.
+void UpperCaseChar(char& ch, bool ansi);

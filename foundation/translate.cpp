@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "foundation/general.h"
 #include "foundation/langunit.h"
 #include "foundation/myspeed.h"
 #include "platform/vcl/extctrls.h"
@@ -16,19 +17,6 @@ DialogFontSettings DialogFont;
 // ---- file-local helpers ----
 
 namespace {
-
-std::vector<std::string> SplitAtLineFeeds(const std::string& text)
-{
-    std::vector<std::string> pieces;
-    size_t start = 0;
-    while (true) {
-        const size_t lf = text.find('\n', start);
-        pieces.push_back(text.substr(start, lf == std::string::npos ? std::string::npos : lf - start));
-        if (lf == std::string::npos)
-            return pieces;
-        start = lf + 1;
-    }
-}
 
 // Mirrors a control's place inside its parent and flips its alignment.
 void MirrorControl(TControl* c, int formClientWidth, TForm* form)
@@ -96,7 +84,7 @@ void TextToComponent(TComponent* comp, const std::string& text)
         static_cast<TControl*>(comp)->SetCaption(text);
         return;
     }
-    const std::vector<std::string> pieces = SplitAtLineFeeds(text);
+    const std::vector<std::string> pieces = TokenList(text, '\n');
     if (auto* t = dynamic_cast<TTabbedNotebook*>(comp)) {
         for (int j = 0; j < static_cast<int>(pieces.size()) && j < t->PageCount(); ++j)
             t->SetPageName(j, pieces[static_cast<size_t>(j)]);

@@ -7,6 +7,7 @@
 
 #include "archive/unzip.h"
 #include "foundation/fileio.h"
+#include "foundation/general.h"
 #include "install/installfiles.h"
 #include "install/setupstate.h"
 #include "platform/host/globalreset.h"
@@ -33,19 +34,6 @@ void ResetClock() { g_clock = nullptr; }
 const kvhost::GlobalReset kReset(kvhost::ResetStage::Subsystem, &ResetClock);
 
 // ---- File-local helpers -------------------------------------------------------------------
-
-std::vector<std::string> Fields(const std::string& value)
-{
-    std::vector<std::string> out;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t comma = value.find(',', start);
-        out.push_back(value.substr(start, comma - start));
-        if (comma == std::string::npos)
-            return out;
-        start = comma + 1;
-    }
-}
 
 std::string InfValue(const char* section, const std::string& key)
 {
@@ -115,7 +103,7 @@ bool CloseRunningEntries()
         const std::string entry = InfValue("Not running", std::to_string(i));
         if (entry.empty())
             break;
-        const std::vector<std::string> f = Fields(entry);
+        const std::vector<std::string> f = TokenList(entry, ',');
         const std::string className = f[0];
         const std::string name = f.size() > 1 && !f[1].empty() ? f[1] : className;
         const bool anyTitle = f.size() < 3 || f[2].empty();

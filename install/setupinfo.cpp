@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "foundation/fileio.h"
+#include "foundation/general.h"
 #include "foundation/unpacktarget.h"
 #include "install/installfiles.h"
 #include "install/setupstate.h"
@@ -51,19 +52,6 @@ std::string ReadLanguageString(const std::string& section, const std::string& ke
     return ReadSetupString(section.substr(0, section.size() - 1), key, defaultValue, size);
 }
 
-std::vector<std::string> SplitFields(const std::string& value)
-{
-    std::vector<std::string> out;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t comma = value.find(',', start);
-        out.push_back(value.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-        if (comma == std::string::npos)
-            return out;
-        start = comma + 1;
-    }
-}
-
 void SetLanguageSections(char code)
 {
     SetupRunState& run = SetupRun();
@@ -92,7 +80,7 @@ void WriteIniEntries()
         const std::string entry = ReadLanguageString(SetupRun().iniSection, std::to_string(i), "");
         if (entry.empty())
             return;
-        const std::vector<std::string> f = SplitFields(entry);
+        const std::vector<std::string> f = TokenList(entry, ',');
         if (f.size() < 3 || f[2].empty())
             continue;
         const std::string file = AllowedIniFile(f[0]);

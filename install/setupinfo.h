@@ -19,7 +19,6 @@ std::string ReadSetupString(const std::string& section, const std::string& key, 
 // named without its last character.
 std::string ReadLanguageString(const std::string& section, const std::string& key, const std::string& defaultValue,
                                std::size_t size = 259);
-std::vector<std::string> SplitFields(const std::string& value);
 
 // The language sections for a language code (0: none).
 void SetLanguageSections(char code);

@@ -6,6 +6,7 @@
 
 #include "foundation/enginequestions.h"
 #include "foundation/fileio.h"
+#include "foundation/general.h"
 #include "install/closeprograms.h"
 #include "install/installfiles.h"
 #include "install/progman.h"
@@ -64,7 +65,7 @@ std::vector<InstallEntry> ReadInstallEntries()
         const std::string value = ReadLanguageString(SetupRun().installSection, std::to_string(i), "");
         if (value.empty())
             return entries;
-        const std::vector<std::string> f = SplitFields(value);
+        const std::vector<std::string> f = TokenList(value, ',');
         InstallEntry e;
         e.file = f[0];
         if (f.size() > 1 && !f[1].empty())

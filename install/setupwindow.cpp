@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "foundation/fileio.h"
+#include "foundation/general.h"
 #include "foundation/startup.h"
 #include "foundation/thunks.h"
 #include "install/progman.h"
@@ -79,7 +80,7 @@ BOOL LanguageDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM)
         for (int i = 1; i <= count; ++i) {
             const std::string entry = ReadSetupString("Languages", std::to_string(i), "", 520);
             if (!entry.empty())
-                SendDlgItemMessage(hwnd, IdLanguageList, LB_ADDSTRING, 0, LPARAM(SplitFields(entry)[0].c_str()));
+                SendDlgItemMessage(hwnd, IdLanguageList, LB_ADDSTRING, 0, LPARAM(TokenList(entry, ',')[0].c_str()));
         }
         const int chosen = std::atoi(ReadSetupString("Languages", "Default", "1").c_str());
         SendDlgItemMessage(hwnd, IdLanguageList, LB_SETCURSEL, WPARAM(chosen - 1), 0);
@@ -175,7 +176,7 @@ std::optional<std::string> HostFolderDialog(const std::string& title, const std:
 void ReadEarlierTarget()
 {
     SetupRunState& run = SetupRun();
-    const std::vector<std::string> f = SplitFields(ReadSetupString("Destination", "Ini", ""));
+    const std::vector<std::string> f = TokenList(ReadSetupString("Destination", "Ini", ""), ',');
     if (f.size() < 3 || f[0].empty() || f[1].empty() || f[2].empty())
         return;
     run.destIniFile = f[0];
@@ -323,7 +324,7 @@ bool ChooseLanguage()
             return false;
     }
     const std::string entry = ReadSetupString("Languages", std::to_string(run.languageNumber), "", 520);
-    const std::vector<std::string> f = SplitFields(entry);
+    const std::vector<std::string> f = TokenList(entry, ',');
     const char code = f.size() > 1 && !f[1].empty() ? f[1][0] : 0;
     SetLanguageSections(code);
     if (count > 1 && SetupMessage(0, SetupString(SetupText::AllLanguages), "Install", MB_YESNO | MB_ICONQUESTION) != IDYES)

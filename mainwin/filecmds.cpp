@@ -145,16 +145,9 @@ void MakeDirectoryFromPanel()
     }
     SaveSelection(LeftPanel);
     SaveSelection(RightPanel);
-    size_t start = 0;
-    while (start <= text.size()) {
-        const size_t bar = text.find('|', start);
-        const std::string part = text.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+    for (const std::string& part : TokenList(text, '|'))
         if (!part.empty())
             MakeOneDirectory(part, zipArchive, folderInZip);
-        if (bar == std::string::npos)
-            break;
-        start = bar + 1;
-    }
     RestoreSelection(LeftPanel);
     RestoreSelection(RightPanel);
     FocusPanelList(side);

@@ -1,5 +1,6 @@
 // TKORVANE: creation, first show, fonts, placement and the application hooks.
 #include "mainwin/cmdunits.h"
+#include "foundation/general.h"
 #include "mainwin/listmouse.h"
 #include "mainwin/mainwin.h"
 #include "mainwin/quickview.h"
@@ -133,18 +134,14 @@ TFont MakeFont(const std::string& name, int points, int weight, int charSet)
 bool ParseNumberList(const std::string& text, int count, std::vector<int>& out)
 {
     out.clear();
-    size_t pos = 0;
-    while (static_cast<int>(out.size()) < count) {
-        const size_t comma = text.find(',', pos);
-        const std::string part = text.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+    for (const std::string& part : TokenList(text, ',')) {
+        if (static_cast<int>(out.size()) == count)
+            break;
         char* end = nullptr;
         const long v = std::strtol(part.c_str(), &end, 10);
         if (part.empty() || end == part.c_str() || *end != '\0' || v < -100000 || v > 100000)
             return false;
         out.push_back(static_cast<int>(v));
-        if (comma == std::string::npos)
-            break;
-        pos = comma + 1;
     }
     return static_cast<int>(out.size()) == count;
 }

@@ -95,19 +95,6 @@ void CivilFromDays(std::int64_t z, int& y, unsigned& m, unsigned& d)
 }
 
 // The "|"-separated fields of a flags text; consecutive separators give empty fields.
-std::vector<std::string> SplitFields(const std::string& text)
-{
-    std::vector<std::string> fields;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t bar = text.find('|', start);
-        fields.push_back(text.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
-        if (bar == std::string::npos)
-            return fields;
-        start = bar + 1;
-    }
-}
-
 char DigitAt(const std::string& field, std::size_t index)
 {
     return index < field.size() ? field[index] : '\0';
@@ -373,7 +360,7 @@ bool TMatchFile::LoadSearchValues(const std::string& searchFor, const std::strin
     TextPattern = Bounded(text);
     if (flags.empty())
         return false;
-    const std::vector<std::string> f = SplitFields(flags);
+    const std::vector<std::string> f = TokenList(flags, '|');
     auto field = [&](std::size_t n) -> const std::string* { return n <= f.size() ? &f[n - 1] : nullptr; };
     SearchArchives = !f[0].empty() && f[0][0] == '1';
     MustBeCompressed = MustNotBeCompressed = MustBeEncrypted = MustNotBeEncrypted = Utf8Text = false;

@@ -20,6 +20,7 @@
 #include "foundation/timefuncs.h"
 #include "foundation/transferrate.h"
 #include "foundation/treequeue.h"
+#include "platform/host/calendar.h"
 #include "platform/host/globalreset.h"
 #include "platform/host/hostpath.h"
 #include "platform/host/hosttemp.h"
@@ -178,8 +179,12 @@ std::string LocalStampNow()
     const DWORD now = UnixToDosTime(static_cast<std::int64_t>(std::time(nullptr)), true);
     if (now == 0)
         return {};
+    DosDateTimeRec today{};
+    UnpackDosDateTime(HIWORD(now), LOWORD(now), today);
+    // The date as a date value: days since 30 December 1899 (the civil day 25569 before 1970).
+    const double dateValue = static_cast<double>(kvhost::DaysFromCivil(today.Year, today.Month, today.Day) + 25569);
     char date[16] = {}, time[16] = {};
-    FormatDosDate(now, date, true);
+    FormatDateValue(dateValue, date);
     FormatDosTime(now, time, true);
     return std::string(date) + " " + time;
 }

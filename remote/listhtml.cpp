@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "foundation/general.h"
 #include "foundation/generalmisc.h"
 #include "remote/listtext.h"
 
@@ -160,7 +161,7 @@ void ParseDirectoryLinkListing(std::string_view line, std::int64_t& size, std::u
             continue;
         text.erase(b, e - b);
         const double scaled = v * (u == 'K' ? 1024.0 : 1048576.0);
-        size = static_cast<std::int64_t>(std::min(scaled, static_cast<double>(kTemplateClamp)));
+        size = RealToLongint(scaled);
         break;
     }
     const std::string upper = UpperCopy(text, text.size());

@@ -8,6 +8,7 @@
 #include <limits>
 #include <utility>
 
+#include "foundation/general.h"
 #include "remote/listtext.h"
 
 using namespace listtext;
@@ -81,8 +82,7 @@ void TemplateNumberField(std::string_view tmpl, TemplateState& s, ListingEntry& 
     }
     ++s.matched;
     const double scaled = value * static_cast<double>(unit) * factor;
-    const double clamped = std::min(std::max(scaled, -static_cast<double>(kTemplateClamp)), static_cast<double>(kTemplateClamp));
-    const int v = static_cast<int>(clamped);
+    const int v = RealToLongint(scaled);
     switch (letter) {
     case 'Y':
         s.fields[0] = collected.size() == 4 || v > 9999 || v < -9999 ? v : (v >= 80 ? v + 1900 : v + 2000);

@@ -54,7 +54,5 @@ std::uint32_t PackListingDate(int year, int month, int day, int hour, int minute
 bool IsBracketRights(std::string_view s);
 // Digits with at most one '.' or ',' (a decimal value); false for anything else.
 bool ConvertDecimal(std::string_view text, double& value);
-// The largest size a scaled size ("1.5K" in a template or a proxy's list) is held to.
-constexpr std::int64_t kTemplateClamp = 2147483647;
 
 }  // namespace listtext

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "foundation/enginequestions.h"
+#include "foundation/general.h"
 #include "platform/win16/codepage.h"
 #include "platform/win16/msgbox.h"
 #include "platform/win16/profile.h"
@@ -476,15 +477,12 @@ std::int16_t TTovinFtp::FinishConnect()
     if (!CurrentDir.empty())
         SetDirectory(CurrentDir);
     FireStatusText("Connect ok!", LogConnecting);
-    std::string commands = InitCommands;
-    std::size_t start = 0;
-    while (!InitCommands.empty() && !aborted_) {
-        const std::size_t semi = commands.find(';', start);
-        SendCommand(commands.substr(start, semi == std::string::npos ? std::string::npos : semi - start).c_str());
-        if (semi == std::string::npos)
-            break;
-        start = semi + 1;
-    }
+    if (!InitCommands.empty())
+        for (const std::string& command : TokenList(InitCommands, ';')) {
+            if (aborted_)
+                break;
+            SendCommand(command.c_str());
+        }
     success_ = true;
     return ConnectOk;
 }

@@ -10,6 +10,7 @@
 
 #include "foundation/checksum.h"
 #include "foundation/crdigest.h"
+#include "foundation/datetime.h"
 #include "foundation/fileio.h"
 #include "foundation/sourceclash.h"
 #include "foundation/general.h"
@@ -163,7 +164,7 @@ DigestResult DigestOfFile(const std::string& path, bool md5, std::string& hex,
         for (int i = 0; i < 16; ++i)
             std::snprintf(text + 2 * i, 3, "%02x", digest[i]);
     } else {
-        std::snprintf(text, sizeof text, "%08X", crc ^ 0xFFFFFFFFu);
+        LongToHex(crc ^ 0xFFFFFFFFu, text);
     }
     hex = text;
     return DigestResult::Ok;
@@ -226,7 +227,7 @@ bool ReadDigest(const std::string& marked, bool& md5, std::string& hex)
     if (d.empty() || d.size() > 8 || !std::all_of(d.begin(), d.end(), IsHex))
         return false;
     char text[24];
-    std::snprintf(text, sizeof text, "%08lX", std::strtoul(d.c_str(), nullptr, 16));
+    LongToHex(static_cast<DWORD>(std::strtoul(d.c_str(), nullptr, 16)), text);
     hex = text;
     return true;
 }

@@ -106,19 +106,6 @@ void SetStateDigit(TCheckBox* box, char digit)
                                  : TCheckBoxState::cbGrayed);
 }
 
-std::vector<std::string> Fields(const std::string& text)
-{
-    std::vector<std::string> fields;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t bar = text.find('|', start);
-        fields.push_back(text.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
-        if (bar == std::string::npos)
-            return fields;
-        start = bar + 1;
-    }
-}
-
 std::string ReadSearchValue(const std::string& name, const char* suffix)
 {
     char value[2048] = "";
@@ -1047,7 +1034,7 @@ void LoadSearchIntoDialog(TFindFile& f, const std::string& name)
     const std::string text = ReadSearchValue(name, SearchTextSuffix);
     f.id_TextToFind->SetText(text);
     f.id_DoFindText->SetChecked(!text.empty());
-    const std::vector<std::string> fl = Fields(ReadSearchValue(name, SearchFlagsSuffix));
+    const std::vector<std::string> fl = TokenList(ReadSearchValue(name, SearchFlagsSuffix), '|');
     auto field = [&](std::size_t n) { return n <= fl.size() ? fl[n - 1] : std::string(); };
     f.id_searchpackers->SetChecked(field(1) == "1");
     const std::string o = field(2);

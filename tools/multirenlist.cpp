@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/general.h"
 #include "foundation/settings.h"
 #include "platform/win16/profile.h"
 
@@ -53,20 +54,6 @@ bool ReadInt(const std::string& text, int& value)
     value = static_cast<int>(v);
     return true;
 }
-
-std::vector<std::string> SplitAt(const std::string& text, char separator)
-{
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t at = text.find(separator, start);
-        parts.push_back(text.substr(start, at == std::string::npos ? at : at - start));
-        if (at == std::string::npos)
-            return parts;
-        start = at + 1;
-    }
-}
-
 }  // namespace
 
 // ---- Sorting and reordering ----------------------------------------------------------------
@@ -106,7 +93,7 @@ void MoveRenameEntry(RenameEntries& entries, int from, int to)
 void ReadRenameTabs(const std::string& text, RenameEdges& edges)
 {
     std::size_t next = 0;
-    for (const std::string& part : SplitAt(text, ',')) {
+    for (const std::string& part : TokenList(text, ',')) {
         int value = 0;
         if (next < edges.size() && ReadInt(part, value))
             edges[next++] = value;
@@ -181,7 +168,7 @@ void DeleteRenameTemplate(const std::string& name)
 RenameParams ParseRenameParams(const std::string& params, int caseItems, int digitItems)
 {
     RenameParams p;
-    const std::vector<std::string> fields = SplitAt(params, '|');
+    const std::vector<std::string> fields = TokenList(params, '|');
     if (!fields[0].empty() && fields[0][0] >= '0' && fields[0][0] <= '9' &&
         fields[0][0] - '0' < caseItems)
         p.CaseItem = fields[0][0] - '0';

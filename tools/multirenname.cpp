@@ -7,6 +7,7 @@
 #include "foundation/datetime.h"
 #include "foundation/entrynames.h"
 #include "foundation/fileio.h"
+#include "foundation/general.h"
 #include "platform/win16/codepage.h"
 
 // ---- Constants -----------------------------------------------------------------------------
@@ -410,19 +411,6 @@ std::string ReplaceOnePair(const std::string& name, const std::string& pattern,
     return result;
 }
 
-std::vector<std::string> SplitBar(std::string_view text)
-{
-    std::vector<std::string> items;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t bar = text.find('|', start);
-        items.emplace_back(text.substr(start, bar == std::string_view::npos ? bar : bar - start));
-        if (bar == std::string_view::npos)
-            return items;
-        start = bar + 1;
-    }
-}
-
 }  // namespace
 
 // ---- Public functions ----------------------------------------------------------------------
@@ -565,8 +553,8 @@ bool ApplyRenameMask(const RenameSettings& settings, std::string_view path, int 
 
 void ApplySearchReplace(const RenameSettings& settings, std::string& name)
 {
-    const std::vector<std::string> patterns = SplitBar(Upper(settings.SearchFor));
-    const std::vector<std::string> replacements = SplitBar(settings.ReplaceWith);
+    const std::vector<std::string> patterns = TokenList(Upper(settings.SearchFor), '|');
+    const std::vector<std::string> replacements = TokenList(settings.ReplaceWith, '|');
     for (std::size_t k = 0; k < patterns.size(); ++k)
         name = ReplaceOnePair(name, patterns[k], k < replacements.size() ? replacements[k] : "");
     name = kvwin::CutUtf8(name, kRenameReplaceRoom);

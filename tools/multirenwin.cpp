@@ -12,6 +12,7 @@
 #include "foundation/comboboxitems.h"
 #include "foundation/datetime.h"
 #include "foundation/entrynames.h"
+#include "foundation/general.h"
 #include "foundation/generalmisc.h"
 #include "foundation/inputdlg.h"
 #include "foundation/langunit.h"
@@ -191,19 +192,6 @@ bool OnlyLetters(const std::string& text)
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
         return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
     });
-}
-
-std::vector<std::string> SplitAtSemicolons(const std::string& text)
-{
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t at = text.find(';', start);
-        parts.push_back(text.substr(start, at == std::string::npos ? at : at - start));
-        if (at == std::string::npos)
-            return parts;
-        start = at + 1;
-    }
 }
 
 // The text in place of the combo box's selection, the caret behind it.
@@ -419,7 +407,7 @@ void TMultiRename::FormShow(TObject*)
     // The rows paint themselves; the list erases only what lies below its last row.
     ResultBox->PaintBelowItems = true;
     FillList();
-    const std::vector<std::string> sections = SplitAtSemicolons(LangStr(kTextHeader));
+    const std::vector<std::string> sections = TokenList(LangStr(kTextHeader), ';');
     HeaderClick1->ClearSections();
     int left = 0;
     for (std::size_t s = 0; s < sections.size(); ++s) {

@@ -14,6 +14,7 @@
 #include "archive/unpackdispatch.h"
 #include "foundation/crdigest.h"
 #include "foundation/fileio.h"
+#include "foundation/general.h"
 #include "foundation/langunit.h"
 #include "foundation/panelaccess.h"
 #include "foundation/regularfile.h"
@@ -391,17 +392,11 @@ std::vector<std::string> StartPaths(const TSearchState& state)
         paths.push_back(text);
         return paths;
     }
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        const std::size_t semi = text.find(';', start);
-        std::string part = text.substr(start, semi == std::string::npos ? std::string::npos : semi - start);
+    for (std::string part : TokenList(text, ';')) {
         while (!part.empty() && part.front() == ' ')
             part.erase(0, 1);
         if (!part.empty() || paths.empty())
             paths.push_back(part);
-        if (semi == std::string::npos)
-            break;
-        start = semi + 1;
     }
     return paths;
 }

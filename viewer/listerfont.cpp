@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "foundation/general.h"
 #include "foundation/settings.h"
 #include "platform/vcl/printers.h"
 #include "platform/vcl/stdctrls.h"
@@ -14,20 +15,6 @@
 namespace {
 
 constexpr size_t kMaxSpec = 99;
-
-std::vector<std::string> Tokens(const std::string& spec)
-{
-    std::vector<std::string> out;
-    size_t start = 0;
-    while (start <= spec.size()) {
-        const size_t comma = spec.find(',', start);
-        out.push_back(spec.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-        if (comma == std::string::npos)
-            break;
-        start = comma + 1;
-    }
-    return out;
-}
 
 bool ParseInt(const std::string& text, int& value)
 {
@@ -87,7 +74,7 @@ bool ParseListerFontSpec(const std::string& spec, LOGFONT& font, bool& heightIsN
     heightIsNumber = true;
     if (spec.empty())
         return false;
-    const std::vector<std::string> tokens = Tokens(spec.substr(0, kMaxSpec));
+    const std::vector<std::string> tokens = TokenList(spec.substr(0, kMaxSpec), ',');
     std::strncpy(font.lfFaceName, tokens[0].c_str(), LF_FACESIZE - 1);
     font.lfWeight = FW_NORMAL;
     font.lfCharSet = DEFAULT_CHARSET;

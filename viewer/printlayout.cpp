@@ -392,8 +392,8 @@ std::string FormatHeaderText(const TPrintLayout& l, int sheet)
         case 't': out += std::to_string(l.Sheets); break;
         case 'd': out += l.HeaderPath; break;
         case 'D': {
-            const QDate d = QDate::currentDate();
-            FormatDosDate(static_cast<DWORD>(((d.year() - 1980) << 9 | d.month() << 5 | d.day()) << 16), text, true);
+            // Today as a date value: days since 30 December 1899.
+            FormatDateValue(static_cast<double>(QDate(1899, 12, 30).daysTo(QDate::currentDate())), text);
             out += text;
             break;
         }

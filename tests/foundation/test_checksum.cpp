@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <cstdio>
+#include <functional>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -336,4 +337,96 @@ TEST_F(CreateWithDirs, BlockedDirectoryLeavesTheErrorSet)
     CreateFileWithDirs("C:\\blocker\\sub\\f.txt");
     EXPECT_NE(LastFileError, 0);
     EXPECT_TRUE(TakeTreeDirsAdded().empty());
+}
+
+namespace {
+
+std::string Hex8(DWORD v)
+{
+    char text[12];
+    std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(v));
+    return text;
+}
+
+std::string Joined(const std::vector<std::string>& items)
+{
+    std::string out;
+    for (const std::string& s : items)
+        out += (out.empty() ? "" : "|") + s;
+    return out;
+}
+
+} // namespace
+
+// Each rule of the checksums and of creating a file with its directories at its edges, one row a
+// case; the rows run in order in one world.
+TEST_F(CreateWithDirs, EdgeCaseTable)
+{
+    const std::vector<BYTE> long6000 = RandomBytes(6000, 7);
+    struct Row {
+        const char* what;
+        std::function<std::string()> got;
+        std::string want;
+    };
+    const Row rows[] = {
+        {"CRC-32 check value", [] { return Hex8(ZipCrc("123456789", 9)); }, "CBF43926"},
+        {"CRC-32 after the exit routine",
+         [] {
+             InitChecksumUnit();
+             FreeCrc32Table();
+             return Hex8(ZipCrc("123456789", 9));
+         },
+         "CBF43926"},
+        {"Adler-32 of Wikipedia", [] { return Hex8(Adler("Wikipedia", 9)); }, "11E60398"},
+        {"Adler-32 count 0",
+         [] {
+             DWORD a = 0x12345678u;
+             Adler32Update(a, 0, "x");
+             return Hex8(a);
+         },
+         "12345678"},
+        {"Adler-32 nil buffer",
+         [] {
+             DWORD a = 0x12345678u;
+             Adler32Update(a, 99, nullptr);
+             return Hex8(a);
+         },
+         "00000001"},
+        {"Adler-32 past 5552 in pieces",
+         [&] {
+             DWORD pieces = 1;
+             Adler32Update(pieces, 100, long6000.data());
+             Adler32Update(pieces, 5900, long6000.data() + 100);
+             return std::to_string(pieces == Adler(long6000.data(), long6000.size()));
+         },
+         "1"},
+        {"directories up to the last backslash",
+         [this] {
+             FsMkDir("C:\\A");
+             TakeTreeDirsAdded();
+             const FsHandle h = CreatePathDirs("C:\\A\\B\\C\\");
+             return std::to_string(h) + " " + Joined(TakeTreeDirsAdded()) + " " + std::to_string(IsDir("A/B/C"));
+         },
+         "0 C:\\A\\B|C:\\A\\B\\C 1"},
+        {"no final backslash",
+         [this] {
+             const FsHandle h = CreatePathDirs("C:\\A\\X\\Y");
+             return std::to_string(h) + " " + Joined(TakeTreeDirsAdded()) + " " + std::to_string(IsDir("A/X/Y"));
+         },
+         "0 C:\\A\\X 0"},
+        {"file with its directories",
+         [this] {
+             const FsHandle h = CreateFileWithDirs("C:\\NEW\\DIR\\FILE.TXT");
+             const bool made = LastFileError == 0 && h != 0;
+             if (made)
+                 FsClose(h);
+             return std::to_string(made) + " " + Joined(TakeTreeDirsAdded()) + " " +
+                    std::to_string(std::filesystem::is_regular_file(root_ + "/NEW/DIR/FILE.TXT"));
+         },
+         "1 C:\\NEW|C:\\NEW\\DIR 1"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        EXPECT_EQ(r.got(), r.want);
+    }
 }

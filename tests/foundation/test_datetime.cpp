@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
+#include <cstdarg>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/win16/profile.h"
@@ -192,6 +195,11 @@ TEST_F(DateTexts, DateFormatsFollowIntl)
     Intl("iDate", "1");
     Intl("sDate", ".");
     EXPECT_EQ(Date(Pack(2005, 1, 1), false), "01.01.05");
+    char buf[32];
+    FormatDateValue(35859.75, buf); // 5 March 1998
+    EXPECT_STREQ(buf, "05.03.1998");
+    FormatDateValue(2.0, buf);
+    EXPECT_STREQ(buf, "01.01.1900");
 }
 
 TEST_F(DateTexts, CacheHoldsUntilReset)
@@ -296,10 +304,16 @@ TEST(DateTime, HexAndOctalDigits)
     EXPECT_STREQ(buf, "AB");
     WordToHex(0x0F1, buf);
     EXPECT_STREQ(buf, "00F1");
+    LongToHex(0xDEADBEEF, buf);
+    EXPECT_STREQ(buf, "DEADBEEF");
     EXPECT_EQ(HexToByte("7f"), 0x7F);
     EXPECT_EQ(HexToByte("A"), 0x0A);
     EXPECT_EQ(HexToByte("G1"), 0);
     EXPECT_EQ(HexToByte("1G"), 0);
+    LongToOctal(8, 420, buf);
+    EXPECT_STREQ(buf, "0000644");
+    LongToOctal(12, 8589934591ULL, buf);
+    EXPECT_STREQ(buf, "77777777777");
     EXPECT_EQ(HexDigitsNeeded(0xFFFFFFFFu), 0);
     EXPECT_EQ(HexDigitsNeeded(0x100000000ULL), 9);
     EXPECT_EQ(HexDigitsNeeded(0xABC00000000ULL), 11);
@@ -307,4 +321,92 @@ TEST(DateTime, HexAndOctalDigits)
     EXPECT_STREQ(buf, "00042");
     FormatOneArg(buf, "[%s]", "x");
     EXPECT_STREQ(buf, "[x]");
+}
+
+namespace {
+
+std::string Compared(DWORD a, DWORD b, bool oneHour) { return std::to_string(CompareFileTimes(D(a), T(a), D(b), T(b), oneHour)); }
+
+std::string Shifted(DWORD p, int hours)
+{
+    AddHoursToDosDateTime(p, hours);
+    char stamp[16];
+    FormatDateTimeStamp(p, stamp);
+    return stamp;
+}
+
+std::string Octal(int width, std::uint64_t value)
+{
+    char buf[32];
+    std::memset(buf, '\x7f', sizeof buf);
+    LongToOctal(width, value, buf);
+    return std::string(buf) + (buf[width - 1] == '\0' ? "|" : "?") + (buf[width] == '\x7f' ? "" : "!");
+}
+
+template <typename F>
+std::string Text(F&& f)
+{
+    char buf[64] = "";
+    f(buf);
+    return buf;
+}
+
+std::string Args(const char* format, ...)
+{
+    char buf[64] = "";
+    va_list args;
+    va_start(args, format);
+    FormatArgList(buf, format, args);
+    va_end(args);
+    return buf;
+}
+
+}  // namespace
+
+// Each rule of the dates, times and number texts at its edges, one row a case.
+TEST_F(DateTexts, EdgeCaseTable)
+{
+    Intl("iDate", "1");
+    Intl("sDate", ".");
+    Intl("sTime", ":");
+    Intl("sThousand", ",");
+    struct Row {
+        const char* what;
+        std::function<std::string()> got;
+        std::string want;
+    };
+    const Row rows[] = {
+        {"2 seconds apart", [] { return Compared(Pack(1998, 3, 5, 18, 12, 14), Pack(1998, 3, 5, 18, 12, 16), false); }, "0"},
+        {"an hour apart, no flag", [] { return Compared(Pack(1998, 3, 5, 10), Pack(1998, 3, 5, 11, 0, 0), false); }, "-1"},
+        {"an hour and a second", [] { return Compared(Pack(1998, 3, 5, 10), Pack(1998, 3, 5, 11, 0, 2), true); }, "0"},
+        {"an hour across the year", [] { return Compared(Pack(1997, 12, 31, 23, 30), Pack(1998, 1, 1, 0, 30), true); }, "-1"},
+        {"leap day", [] { return Shifted(Pack(1996, 2, 28, 22), 3); }, "19960229010000"},
+        {"no leap day", [] { return Shifted(Pack(1997, 2, 28, 22), 3); }, "19970301010000"},
+        {"back into the old year", [] { return Shifted(Pack(1998, 1, 1, 1), -2); }, "19971231230000"},
+        {"date four digits", [] { return Date(Pack(1998, 3, 5), true); }, "05.03.1998"},
+        {"date two digits", [] { return Date(Pack(1998, 3, 5), false); }, "05.03.98"},
+        {"date value", [] { return Text([](LPSTR b) { FormatDateValue(35859.75, b); }); }, "05.03.1998"},
+        {"date value start", [] { return Text([](LPSTR b) { FormatDateValue(2.0, b); }); }, "01.01.1900"},
+        {"time 00:05 am/pm", [] { ShowAmPm = true; const std::string t = Time(Pack(1998, 3, 5, 0, 5), false); ShowAmPm = false; return t; }, "12:05a"},
+        {"time 13:07 am/pm", [] { ShowAmPm = true; const std::string t = Time(Pack(1998, 3, 5, 13, 7), false); ShowAmPm = false; return t; }, "01:07p"},
+        {"StrToDosDate 5.3.98", [] { return std::to_string(StrToDosDate("5.3.98") == static_cast<LONG>(Pack(1998, 3, 5))); }, "1"},
+        {"StrToDosDate x1.1.98", [] { return std::to_string(StrToDosDate("x1.1.98")); }, "-1"},
+        {"StrToDosTime 1:30pm", [] { return std::to_string(StrToDosTime("1:30pm") == T(Pack(1998, 3, 5, 13, 30))); }, "1"},
+        {"StrToDosTime 12:15a", [] { return std::to_string(StrToDosTime("12:15a") == T(Pack(1998, 3, 5, 0, 15))); }, "1"},
+        {"thousands 999", [] { return Thousands(999); }, "999"},
+        {"thousands 1000", [] { return Thousands(1000); }, "1,000"},
+        {"thousands 1234567", [] { return Thousands(1234567); }, "1,234,567"},
+        {"thousands 10^12", [] { return Thousands(1000000000000LL); }, "1000,000,000,000"},
+        {"thousands -5000", [] { return Thousands(-5000); }, "-5000"},
+        {"FormatArgList", [] { return Args("%s=%i", "n", 42); }, "n=42"},
+        {"LongToHex", [] { return Text([](LPSTR b) { LongToHex(0xDEADBEEF, b); }); }, "DEADBEEF"},
+        {"LongToHex small", [] { return Text([](LPSTR b) { LongToHex(0x1F, b); }); }, "0000001F"},
+        {"LongToOctal 8 of 420", [] { return Octal(8, 420); }, "0000644|"},
+        {"LongToOctal 12 of 2^33-1", [] { return Octal(12, 8589934591ULL); }, "77777777777|"},
+        {"LongToOctal too large keeps the width", [] { return Octal(4, 01234); }, "234|"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        EXPECT_EQ(r.got(), r.want);
+    }
 }

@@ -232,7 +232,7 @@ struct PlainOrder {
             return CompareTextLower(a.c_str(), b.c_str());
         if (SortUpper == 1)
             return CompareTextUpper(a.c_str(), b.c_str());
-        return NaturalCompareTexts(a, b, true, false);
+        return NaturalCompare(a, b, true, false);
     }
     static int Numbers(std::uint64_t a, std::uint64_t b) { return a < b ? -1 : (a > b ? 1 : 0); }
     static int DirExtensions(const std::string& a, const std::string& b)

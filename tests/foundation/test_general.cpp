@@ -2,11 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace {
+
+// The DOS environment is taken once per run: the edge-case table's variable is set before any
+// test reads it.
+class EdgeEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { setenv("KVEDGEWINDIR", "D:\\WINDOWS\\", 1); }
+};
+const auto* const EdgeEnvironmentRegistered = ::testing::AddGlobalTestEnvironment(new EdgeEnvironment);
 
 struct Dbcs {
     explicit Dbcs(bool on) : saved(DbcsEnabled) { DbcsEnabled = on; }
@@ -237,4 +247,130 @@ TEST(General, DbcsFlagComesFromTheSystem)
 {
     InitGeneralHelpers();
     EXPECT_TRUE(DbcsEnabled); // UTF-8 is a multi-byte code page
+    EXPECT_FALSE(IsSingleByteSystem());
+}
+
+namespace {
+
+std::string Bool(bool b) { return b ? "true" : "false"; }
+std::string Sign(int v) { return v < 0 ? "-" : v > 0 ? "+" : "0"; }
+
+// The tokens of text up to nil, each in brackets, "nil" at the end.
+std::string Tokens(std::string text, char delimiter)
+{
+    std::string out;
+    for (LPSTR t = NextToken(text.data(), delimiter); t != nullptr; t = NextToken(nullptr, delimiter))
+        out += "[" + std::string(t) + "]";
+    return out + (NextToken(nullptr, delimiter) == nullptr ? "nil" : "more");
+}
+
+std::string Expanded(const std::string& in)
+{
+    char buf[300] = "";
+    std::strcpy(buf, in.c_str());
+    ExpandEnvironmentVars(buf, 259);
+    return buf;
+}
+
+std::string Flags(DWORD start, DWORD mask, bool on)
+{
+    SetFlagBits(start, mask, on);
+    char text[16];
+    std::snprintf(text, sizeof text, "%X", static_cast<unsigned>(start));
+    return text;
+}
+
+// One tokenizing interrupted by another and resumed through the saved position.
+std::string InterruptedTokens()
+{
+    char text[] = "a;;b";
+    std::string out = NextToken(text, ';');
+    out += "|" + std::string(NextToken(nullptr, ';'));
+    const LPSTR saved = GetTokenPos();
+    char other[] = "x,y";
+    out += "|" + std::string(NextToken(other, ','));
+    SetTokenPos(saved);
+    out += "|" + std::string(NextToken(nullptr, ';'));
+    return out + (NextToken(nullptr, ';') == nullptr ? "|nil" : "|more");
+}
+
+}  // namespace
+
+// Each rule of the strings, paths and small numbers helpers at its edges, one row a case.
+TEST(General, EdgeCaseTable)
+{
+    Dbcs dbcs(true);
+    const std::string fields = std::string("a") + char(31) + "b";
+    struct Row {
+        const char* what;
+        std::function<std::string()> got;
+        std::string want;
+    };
+    const Row rows[] = {
+        {"AddPathSeparator remote", [] { return Edit("ftp/pub", AddPathSeparator); }, "ftp/pub/"},
+        {"AddPathSeparator drive", [] { return Edit("D:\\DIR", AddPathSeparator); }, "D:\\DIR\\"},
+        {"AddPathSeparator ended", [] { return Edit("D:\\DIR\\", AddPathSeparator); }, "D:\\DIR\\"},
+        {"AddPathSeparator empty", [] { return Edit("", AddPathSeparator); }, ""},
+        {"IsRootPath X:\\", [] { return Bool(IsRootPath("X:\\")); }, "true"},
+        {"IsRootPath share", [] { return Bool(IsRootPath("\\\\S\\SHARE")); }, "true"},
+        {"IsRootPath share\\", [] { return Bool(IsRootPath("\\\\S\\SHARE\\")); }, "true"},
+        {"IsRootPath X:", [] { return Bool(IsRootPath("X:")); }, "false"},
+        {"IsRootPath X:\\DIR", [] { return Bool(IsRootPath("X:\\DIR")); }, "false"},
+        {"CutToRoot UNC", [] { return Edit("\\\\SERVER\\SHARE\\DIR\\FILE", CutToRoot); }, "\\\\SERVER\\SHARE\\"},
+        {"CutToRoot drive", [] { return Edit("X:\\DIR\\FILE", CutToRoot); }, "X:\\"},
+        {"CompareTextUpper _A B", [] { return Sign(CompareTextUpper("_A", "B")); }, "+"},
+        {"CompareTextLower _a b", [] { return Sign(CompareTextLower("_a", "b")); }, "-"},
+        {"CompareFieldsLower more fields", [&] { return Sign(CompareFieldsLower(fields.c_str(), "a")); }, "+"},
+        {"CompareFieldsLower equal", [] { return Sign(CompareFieldsLower("same", "same")); }, "0"},
+        {"NextToken a;;b", [] { return Tokens("a;;b", ';'); }, "[a][][b]nil"},
+        {"NextToken no delimiter", [] { return Tokens("abc", ';'); }, "[abc]nil"},
+        {"NextToken trailing delimiter", [] { return Tokens("a;", ';'); }, "[a][]nil"},
+        {"NextToken resumed", [] { return InterruptedTokens(); }, "a||x|b|nil"},
+        {"TokenList keeps empty tokens", [] { return std::to_string(TokenList("a;;b;", ';').size()); }, "4"},
+        {"ExpandEnvironmentVars", [] { return Expanded("%KVEDGEWINDIR%\\SYSTEM"); }, "D:\\WINDOWS\\SYSTEM"},
+        {"ExpandEnvironmentVars %%", [] { return Expanded("%%KVEDGEWINDIR%"); }, "%%KVEDGEWINDIR%"},
+        {"CompToLongint -2147483648", [] { return std::to_string(CompToLongint(-2147483648LL)); }, "-2147483647"},
+        {"CompToLongint INT64_MIN", [] { return std::to_string(CompToLongint(INT64_MIN)); }, "-2147483647"},
+        {"CompToLongint 2147483648", [] { return std::to_string(CompToLongint(2147483648LL)); }, "2147483647"},
+        {"CompToLongint -12", [] { return std::to_string(CompToLongint(-12)); }, "-12"},
+        {"RealToLongint -3.9", [] { return std::to_string(RealToLongint(-3.9)); }, "-3"},
+        {"RealToLongint 1e20", [] { return std::to_string(RealToLongint(1e20)); }, "2147483647"},
+        {"RealToLongint -1e20", [] { return std::to_string(RealToLongint(-1e20)); }, "-2147483647"},
+        {"IsDosDeviceName LPT1", [] { return Bool(IsDosDeviceName("LPT1")); }, "true"},
+        {"IsDosDeviceName com9", [] { return Bool(IsDosDeviceName("com9")); }, "true"},
+        {"IsDosDeviceName con", [] { return Bool(IsDosDeviceName("con")); }, "false"},
+        {"IsDosDeviceName lpt10", [] { return Bool(IsDosDeviceName("lpt10")); }, "false"},
+        {"BackslashesToSlashes", [] { return Edit("a\\b\\c", BackslashesToSlashes); }, "a/b/c"},
+        {"RemoveAmpersand first only", [] { return Edit("&File &x", RemoveAmpersand); }, "File &x"},
+        {"QuotePath cut to 259", [] { return std::to_string(Edit(std::string(300, 'x'), QuotePath).size()); }, "259"},
+        {"QuotePath", [] { return Edit("C:\\a b", QuotePath); }, "\"C:\\a b\""},
+        {"SanitizeFilePath keeps X:", [] { return Edit("C:\\a:b*", SanitizeFilePath); }, "C:\\a_b_"},
+        {"SanitizeFilePath short", [] { return Edit("C:", SanitizeFilePath); }, "C:"},
+        {"AddSlash", [] { return Edit("ftp/pub", AddSlash); }, "ftp/pub/"},
+        {"AddSlash ended", [] { return Edit("ftp/pub/", AddSlash); }, "ftp/pub/"},
+        {"AddSlash empty", [] { return Edit("", AddSlash); }, ""},
+        {"RemovePathSeparator /", [] { return Edit("a/", RemovePathSeparator); }, "a"},
+        {"RemovePathSeparator \\ once", [] { return Edit("a\\\\", RemovePathSeparator); }, "a\\"},
+        {"IntMin", [] { return std::to_string(IntMin(-3, 2)); }, "-3"},
+        {"IntMax", [] { return std::to_string(IntMax(-3, 2)); }, "2"},
+        {"IntSign -9", [] { return std::to_string(IntSign(-9)); }, "-1"},
+        {"IntSign 0", [] { return std::to_string(IntSign(0)); }, "0"},
+        {"IntSign 5", [] { return std::to_string(IntSign(5)); }, "1"},
+        {"BoolToInt 7", [] { return std::to_string(BoolToInt(7)); }, "1"},
+        {"BoolToInt 0", [] { return std::to_string(BoolToInt(0)); }, "0"},
+        {"MakeComp64", [] { return std::to_string(MakeComp64(1, 2)); }, "8589934593"},
+        {"ULongGreater unsigned", [] { return Bool(ULongGreater(0x80000000u, 1)); }, "true"},
+        {"ULongGreater equal", [] { return Bool(ULongGreater(5, 5)); }, "false"},
+        {"SetFlagBits on", [] { return Flags(0x10, 0x3, true); }, "13"},
+        {"SetFlagBits off", [] { return Flags(0x13, 0x11, false); }, "2"},
+        {"TestFlagBits any", [] { return Bool(TestFlagBits(0x2, 0x6)); }, "true"},
+        {"TestFlagBits none", [] { return Bool(TestFlagBits(0x2, 0x1)); }, "false"},
+        {"IsOdd64 -1", [] { return Bool(IsOdd64(-1)); }, "true"},
+        {"IsOdd64 2^40", [] { return Bool(IsOdd64(1LL << 40)); }, "false"},
+        {"IsSingleByteSystem", [] { return Bool(IsSingleByteSystem()); }, "false"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        EXPECT_EQ(r.got(), r.want);
+    }
 }

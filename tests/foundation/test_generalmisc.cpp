@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -75,10 +77,14 @@ TEST(GeneralMisc, NaturalOrder)
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(std::string(r.a) + " <> " + r.b);
-        EXPECT_EQ(Sign(NaturalCompareTexts(r.a, r.b, r.lower, false)), r.sign);
-        EXPECT_EQ(Sign(NaturalCompareTexts(r.b, r.a, r.lower, false)), -r.sign);
+        EXPECT_EQ(Sign(NaturalCompare(r.a, r.b, r.lower)), r.sign);
+        EXPECT_EQ(Sign(NaturalCompare(r.b, r.a, r.lower)), -r.sign);
     }
-    EXPECT_LT(NaturalCompareTexts("FILE9", "file10", true, false), 0);
+    EXPECT_LT(NaturalCompareNoCase("FILE9", "file10"), 0);
+    LPCSTR a = "0012x", b = "13y";
+    EXPECT_EQ(CompareDigitRuns(a, b), -1);
+    EXPECT_STREQ(a, "x");
+    EXPECT_STREQ(b, "y");
 }
 
 namespace {
@@ -171,8 +177,8 @@ TEST(GeneralMisc, NaturalOrderAgreesWithThePlainComparison)
         for (const Row& r : rows)
             for (bool lower : {false, true}) {
                 SCOPED_TRACE(::testing::Message() << r.note << " dbcs " << dbcs << " lower " << lower);
-                EXPECT_EQ(Sign(NaturalCompareTexts(r.a, r.b, lower, false)), PlainNaturalCompare(r.a, r.b, lower));
-                EXPECT_EQ(Sign(NaturalCompareTexts(r.b, r.a, lower, false)), PlainNaturalCompare(r.b, r.a, lower));
+                EXPECT_EQ(Sign(NaturalCompare(r.a, r.b, lower)), PlainNaturalCompare(r.a, r.b, lower));
+                EXPECT_EQ(Sign(NaturalCompare(r.b, r.a, lower)), PlainNaturalCompare(r.b, r.a, lower));
             }
     }
 }
@@ -202,13 +208,13 @@ TEST(GeneralMisc, NaturalOrderAgreesWithThePlainComparisonOnRandomTexts)
                 b = a.substr(0, std::min<size_t>(a.size(), 250 + rng() % 270)) + make(rng() % 3);
             const bool lower = (rng() % 2) != 0;
             SCOPED_TRACE(::testing::Message() << "case " << i << " dbcs " << dbcs);
-            ASSERT_EQ(Sign(NaturalCompareTexts(a.c_str(), b.c_str(), lower, false)), PlainNaturalCompare(a, b, lower))
+            ASSERT_EQ(Sign(NaturalCompare(a.c_str(), b.c_str(), lower)), PlainNaturalCompare(a, b, lower))
                 << a << " <> " << b << " lower " << lower;
             // With levels "\" counts as the character 31, as a mapped copy holds it.
             std::string ma = a, mb = b;
             std::replace(ma.begin(), ma.end(), '\\', '\x1F');
             std::replace(mb.begin(), mb.end(), '\\', '\x1F');
-            ASSERT_EQ(Sign(NaturalCompareTexts(a, b, lower, true)), PlainNaturalCompare(ma, mb, lower))
+            ASSERT_EQ(Sign(NaturalCompare(a, b, lower, true)), PlainNaturalCompare(ma, mb, lower))
                 << a << " <> " << b;
         }
     }
@@ -253,6 +259,10 @@ TEST(GeneralMisc, ShortPaths)
     char out[300];
     FormatWithShortPath(out, "Cannot open %s!", flat.c_str());
     EXPECT_EQ(std::string(out), "Cannot open " + std::string(60, 'x') + "..!");
+    const char* path = "a/b\\c";
+    EXPECT_EQ(FirstPathSeparator(path), path + 1);
+    EXPECT_EQ(LastPathSeparator(path), path + 3);
+    EXPECT_EQ(LastPathSeparator("abc"), nullptr);
 }
 
 TEST(GeneralMisc, Base64AndUrlDecoding)
@@ -312,6 +322,7 @@ TEST(GeneralMisc, SmallServices)
     ArchiveNameToAnsi(11, "\x8E", out);
     EXPECT_STREQ(out, "\x8E");
     DbcsEnabled = saved;
+    EXPECT_FALSE(IsLongNameProgram("C:\\WINDOWS\\NOTEPAD.EXE"));
     char dir[MAX_PATH];
     GetProgramDir(dir, MAX_PATH - 1);
     ASSERT_GT(std::strlen(dir), 0u);
@@ -345,4 +356,86 @@ TEST(GeneralMisc, ScreenSizeSectionName)
     const std::string expected = std::to_string(GetSystemMetrics(SM_CXSCREEN)) + "x" +
                                  std::to_string(GetSystemMetrics(SM_CYSCREEN)) + " (8x16)";
     EXPECT_EQ(section, expected);
+}
+
+namespace {
+
+std::string Ordered(int v) { return v < 0 ? "before" : v > 0 ? "after" : "equal"; }
+
+// CompareDigitRuns on a and b: the answer and what is left after both runs.
+std::string DigitRuns(const char* a, const char* b)
+{
+    const int r = CompareDigitRuns(a, b);
+    return std::to_string(r) + " " + a + "|" + b;
+}
+
+std::string HexBytes(const char* text)
+{
+    std::vector<BYTE> bytes;
+    if (!Hex(text, bytes))
+        return "false";
+    std::string out;
+    for (BYTE b : bytes) {
+        char two[4];
+        std::snprintf(two, sizeof two, "%02X ", b);
+        out += two;
+    }
+    return out;
+}
+
+std::string Offset(LPCSTR text, LPCSTR at) { return at == nullptr ? "nil" : std::to_string(at - text); }
+
+}  // namespace
+
+// Each rule of the natural order, the name replacement, the short paths, the decoders and the
+// small services at its edges, one row a case.
+TEST(GeneralMisc, EdgeCaseTable)
+{
+    const std::string p59 = "C:\\" + std::string(56, 'a');
+    std::string p100 = "C:\\first\\second";
+    while (p100.size() < 83)
+        p100 += "\\dir";
+    p100 += "\\lastdir\\name.txt";
+    const char six[] = {'a', 6, 'b'};
+    const char tab[] = {'\t', 'a', 'b'};
+    struct Row {
+        const char* what;
+        std::function<std::string()> got;
+        std::string want;
+    };
+    const Row rows[] = {
+        {"file9 file10", [] { return Ordered(NaturalCompare("file9", "file10", false)); }, "before"},
+        {"file010 file10", [] { return Ordered(NaturalCompare("file010", "file10", false)); }, "before"},
+        {"a 1 a1 tie-break",
+         [] { return Ordered(NaturalCompare("a 1", "a1", false)) + "/" + Ordered(CompareTextLower("a 1", "a1")); },
+         "before/before"},
+        {"ABC2 abc10 lowered", [] { return Ordered(NaturalCompare("ABC2", "abc10", true)); }, "before"},
+        {"NaturalCompareNoCase", [] { return Ordered(NaturalCompareNoCase("FILE9", "file10")); }, "before"},
+        {"digit runs shorter", [] { return DigitRuns("9x", "12y"); }, "-1 x|y"},
+        {"digit runs zeros", [] { return DigitRuns("007a", "7b"); }, "0 a|b"},
+        {"digit runs first difference", [] { return DigitRuns("124", "123"); }, "1 |"},
+        {"former name keeps its accelerator", [] { return Former("About &Kaldrith"); }, "About &Korvane"},
+        {"former name absent", [] { return Former("&Open a file"); }, "&Open a file"},
+        {"ShortenPath 59", [&] { return Shorten(p59); }, "> " + p59},
+        {"ShortenPath 100", [&] { return Shorten(p100); }, "> C:\\first\\...\\lastdir\\name.txt"},
+        {"UrlDecode", [] { return Url("a%20b%%c%zz"); }, "a b%c%zz"},
+        {"hex 5 A", [] { return HexBytes("5 A"); }, "05 0A "},
+        {"hex quoted", [] { return HexBytes("'AB' 0D"); }, "41 42 0D "},
+        {"hex odd", [] { return HexBytes("ABC"); }, "false"},
+        {"Base64 abc", [] { return Base64Encode("abc"); }, "YWJj"},
+        {"Base64 ab", [] { return Base64Encode("ab"); }, "YWI="},
+        {"Base64 a", [] { return Base64Encode("a"); }, "YQ=="},
+        {"binary byte 6", [&] { return std::to_string(HasBinaryBytes(six, 3)); }, "1"},
+        {"binary TAB lowest", [&] { return std::to_string(HasBinaryBytes(tab, 3)); }, "0"},
+        {"first separator", [] { const char* p = "a/b\\c"; return Offset(p, FirstPathSeparator(p)); }, "1"},
+        {"last separator", [] { const char* p = "a/b\\c"; return Offset(p, LastPathSeparator(p)); }, "3"},
+        {"last separator slash", [] { const char* p = "a\\b/c"; return Offset(p, LastPathSeparator(p)); }, "3"},
+        {"no separator", [] { const char* p = "abc"; return Offset(p, FirstPathSeparator(p)) + Offset(p, LastPathSeparator(p)); },
+         "nilnil"},
+        {"long-name program", [] { return std::to_string(IsLongNameProgram("C:\\WINDOWS\\NOTEPAD.EXE")); }, "0"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        EXPECT_EQ(r.got(), r.want);
+    }
 }

@@ -69,14 +69,31 @@ TEST_F(CheckAndDrive, StatesComeBackWhateverTheButtonTextOnlyOnOk)
         WhenShown<TCheckEditBox>(r.act);
         int c1 = 1, c2 = 0, c3 = 0;
         std::string text = "old";
-        EXPECT_EQ(ShowCheckEditBox(0, "Info", "Caption", "One", "Two", "Three", c1, &c2, &c3, &text, 259, false,
-                                   nullptr, 0),
+        EXPECT_EQ(ShowCheckEditBox3(0, "Info", "Caption", "One", "Two", "Three", c1, c2, c3, &text, 259, false),
                   r.result);
         EXPECT_EQ(c1, r.check1);
         EXPECT_EQ(c2, r.check2);
         EXPECT_EQ(c3, r.check3);
         EXPECT_EQ(text, r.text);
     }
+}
+
+// The two-box form shows the first two boxes only and gives both states back.
+TEST_F(CheckAndDrive, TwoBoxFormHidesTheThirdBox)
+{
+    bool thirdShown = true;
+    WhenShown<TCheckEditBox>([&](TCheckEditBox& d) {
+        thirdShown = d.CheckBox3->Visible();
+        d.CheckBox1->SetChecked(false);
+        d.CheckBox2->SetChecked(true);
+        d.BtnOK->Click();
+    });
+    int c1 = 1, c2 = 0;
+    std::string text = "old";
+    EXPECT_EQ(ShowCheckEditBox2(0, "Info", "Caption", "One", "Two", c1, c2, &text, 259, false), 1);
+    EXPECT_FALSE(thirdShown);
+    EXPECT_EQ(c1, 0);
+    EXPECT_EQ(c2, 1);
 }
 
 TEST_F(CheckAndDrive, F2ClosesATransferQuestionInTheBackground)

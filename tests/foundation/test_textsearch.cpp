@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "platform/win16/codepage.h"
@@ -63,6 +65,7 @@ TEST(TextSearch, WithoutCaseFindsEveryCaseOfALowerPattern)
         SCOPED_TRACE(text);
         EXPECT_EQ(FindText(text, "hello", std::strlen(text), 5, 0, true), 3);
         EXPECT_EQ(FindTextBack(text, "hello", std::strlen(text), 5, 99, true), 3);
+        EXPECT_EQ(FindTextAscii(text, "hello", std::strlen(text), 5), 3);
     }
 }
 
@@ -82,6 +85,9 @@ TEST(TextSearch, WithoutCaseFoldsUtf8Letters)
     const std::string p = "grösse";
     EXPECT_EQ(FindText(text.data(), p.data(), text.size(), p.size(), 0, true),
               static_cast<long>(text.find("GRÖSSE")));
+    // FindTextAscii folds only A to Z.
+    const std::string u = "ärger";
+    EXPECT_EQ(FindTextAscii(text.data(), u.data(), text.size(), u.size()), -1);
 }
 
 TEST(TextSearch, OemTextFoldsByTheOemCharacterSet)
@@ -95,6 +101,12 @@ TEST(TextSearch, OemTextFoldsByTheOemCharacterSet)
     BuildFoldTable(fold, false);
     EXPECT_EQ(fold[0x8E], 0x84);
     EXPECT_EQ(fold['Q'], 'q');
+    char c = '\x84';
+    UpperCaseChar(c, false);
+    EXPECT_EQ(static_cast<BYTE>(c), 0x8E);
+    c = 'q';
+    UpperCaseChar(c, true);
+    EXPECT_EQ(c, 'Q');
 }
 
 TEST(TextSearch, WholeWords)
@@ -120,6 +132,7 @@ TEST(TextSearch, PatternLongerThanBufferIsNeverFound)
     EXPECT_EQ(FindTextCase(t.data(), p.data(), 2, 3, 0), -1);
     EXPECT_EQ(FindText(t.data(), p.data(), 2, 3, 0, true), -1);
     EXPECT_EQ(FindTextEx(t.data(), p.data(), 2, 3, 0, true, true, true), -1);
+    EXPECT_EQ(FindTextAscii(t.data(), p.data(), 2, 3), -1);
     EXPECT_EQ(FindTextBackCase(t.data(), p.data(), 2, 3, 5), -1);
     EXPECT_EQ(FindTextBack(t.data(), p.data(), 2, 3, 5, false), -1);
     EXPECT_EQ(FindWord(t.data(), p.data(), 2, 3, 0, true), -1);
@@ -179,5 +192,74 @@ TEST(TextSearch, ForwardSearchesOverLongBuffersFindTheFirstPlaceThatAgrees)
                 }
             }
         }
+    }
+}
+
+namespace {
+
+long Case(const std::string& text, const std::string& p, std::size_t start)
+{
+    return FindTextCase(text.data(), p.data(), text.size(), p.size(), start);
+}
+
+std::string Upper(char c, bool ansi)
+{
+    UpperCaseChar(c, ansi);
+    char hex[4];
+    std::snprintf(hex, sizeof hex, "%02X", static_cast<BYTE>(c));
+    return hex;
+}
+
+// The answers of every search for a pattern longer than the buffer.
+std::string AllLonger()
+{
+    const std::string t = "ab", p = "abc";
+    const long r[] = {FindTextCase(t.data(), p.data(), 2, 3, 0), FindText(t.data(), p.data(), 2, 3, 0, true),
+                      FindTextEx(t.data(), p.data(), 2, 3, 0, true, false, false),
+                      FindTextAscii(t.data(), p.data(), 2, 3), FindTextBackCase(t.data(), p.data(), 2, 3, 5),
+                      FindTextBack(t.data(), p.data(), 2, 3, 5, true), FindWordCase(t.data(), p.data(), 2, 3, 0),
+                      FindWord(t.data(), p.data(), 2, 3, 0, true), FindWordBackCase(t.data(), p.data(), 2, 3, 5),
+                      FindWordBack(t.data(), p.data(), 2, 3, 5, true)};
+    std::string out;
+    for (long v : r)
+        out += std::to_string(v);
+    return out;
+}
+
+}  // namespace
+
+// Each rule of the text searches at its edges, one row a case.
+TEST(TextSearch, EdgeCaseTable)
+{
+    struct Row {
+        const char* what;
+        std::function<long()> got;
+        long want;
+    };
+    const std::string oem = "x\x8E" "rger"; // CP437 capital A umlaut
+    const std::string ae = "\x84" "rger";   // its small letter
+    const Row rows[] = {
+        {"abc from 0", [] { return Case("xxabcxxabc", "abc", 0); }, 2},
+        {"abc from 3", [] { return Case("xxabcxxabc", "abc", 3); }, 7},
+        {"abc from 8", [] { return Case("xxabcxxabc", "abc", 8); }, -1},
+        {"match at the end", [] { return Case("xxabc", "abc", 0); }, 2},
+        {"without case, upper", [] { return FindText("A HELLO", "hello", 7, 5, 0, true); }, 2},
+        {"without case, mixed", [] { return FindText("A HeLlo", "hello", 7, 5, 0, true); }, 2},
+        {"without case, OEM", [&] { return FindText(oem.data(), ae.data(), oem.size(), ae.size(), 0, false); }, 1},
+        {"back ab from 3", [] { return FindTextBackCase("abab", "ab", 4, 2, 3); }, 2},
+        {"back ab from 1", [] { return FindTextBackCase("abab", "ab", 4, 2, 1); }, 0},
+        {"back ab from 0", [] { return FindTextBackCase("abab", "ab", 4, 2, 0); }, 0},
+        {"word cat", [] { return FindWord("concat cat", "cat", 10, 3, 0, true); }, 7},
+        {"word cat_1", [] { return FindWord("cat_1", "cat", 5, 3, 0, true); }, -1},
+        {"word back cat_", [] { return FindWordBackCase("cat_", "cat", 4, 3, 0); }, -1},
+        {"A to Z only", [] { return FindTextAscii("say HeLLo", "hello", 9, 5); }, 4},
+        {"A to Z only, not umlauts", [] { return FindTextAscii("\xC3\x84rger", "\xC3\xA4rger", 6, 6); }, -1},
+        {"upper ANSI q", [] { return static_cast<long>(Upper('q', true) == "51"); }, 1},
+        {"upper OEM small a umlaut", [] { return static_cast<long>(Upper('\x84', false) == "8E"); }, 1},
+        {"longer pattern, every search", [] { return static_cast<long>(AllLonger() == "-1-1-1-1-1-1-1-1-1-1"); }, 1},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        EXPECT_EQ(r.got(), r.want);
     }
 }
