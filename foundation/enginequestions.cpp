@@ -6,7 +6,9 @@
 #include "foundation/extmsg.h"
 #include "foundation/generalmisc.h"
 #include "foundation/inputdlg.h"
+#include "foundation/general.h"
 #include "foundation/langunit.h"
+#include "foundation/mainform.h"
 #include "foundation/programstart.h"
 #include "foundation/progress.h"
 #include "foundation/settings.h"
@@ -50,26 +52,22 @@ std::string WithPath(WORD textNumber, const std::string& path)
     return text;
 }
 
-std::string WithoutAmpersand(const char* text)
+// A button caption as a box's title: without its accelerator mark.
+std::string CaptionOf(WORD textNumber)
 {
-    std::string out;
-    for (const char* p = text; *p != 0; ++p)
-        if (*p != '&')
-            out += *p;
-    return out;
+    char caption[MAX_PATH] = "";
+    std::snprintf(caption, sizeof caption, "%s", LangStr(textNumber));
+    RemoveAmpersand(caption);
+    return caption;
 }
 
-// "&Skip;R&etry;&Abort" with "S&kip all" (the overwrite box's last button) before "&Abort".
-std::string SkipRetrySkipAllAbort()
+// The protected-file box: the text, after a warning beep when asked, with the buttons of text
+// buttonsNumber; the box's own answer (101.., 2 closed).
+int ProtectedBox(HWND owner, const std::string& text, WORD buttonsNumber, bool beep)
 {
-    const std::string all = LangStr(13);
-    const size_t cut = all.find_last_of(';');
-    const std::string skipAll = cut == std::string::npos ? std::string("Skip all") : all.substr(cut + 1);
-    const std::string buttons = LangStr(1131);
-    const size_t last = buttons.find_last_of(';');
-    if (last == std::string::npos)
-        return buttons + "\t" + skipAll;
-    return buttons.substr(0, last) + "\t" + skipAll + buttons.substr(last);
+    if (beep)
+        MessageBeep(MB_ICONEXCLAMATION);
+    return ExtMessageBoxNoHelp(owner, text.c_str(), kApplicationTitle, LangStr(buttonsNumber), 0);
 }
 
 UINT IconStyle(NoticeIcon icon)
@@ -97,16 +95,22 @@ Notice MakeNotice(StandardNotice which)
     return {};
 }
 
-bool NewIsNewer(const OverwriteQuestion& q)
+bool IsSourceNewer(DWORD sourceVersionMS, DWORD sourceVersionLS, DWORD targetVersionMS, DWORD targetVersionLS,
+                   DWORD sourceTime, DWORD targetTime)
 {
-    if (q.newVersionMS != 0 && q.existingVersionMS != 0) {
-        if (q.newVersionMS > q.existingVersionMS)
+    if (sourceVersionMS != 0 && targetVersionMS != 0) {
+        if (sourceVersionMS > targetVersionMS)
             return true;
-        if (q.newVersionMS == q.existingVersionMS && q.newVersionLS > q.existingVersionLS)
+        if (sourceVersionMS == targetVersionMS && sourceVersionLS > targetVersionLS)
             return true;
     }
-    return CompareFileTimesCfg(HIWORD(q.newTime), LOWORD(q.newTime), HIWORD(q.existingTime),
-                               LOWORD(q.existingTime)) > 0;
+    return CompareFileTimesCfg(HIWORD(sourceTime), LOWORD(sourceTime), HIWORD(targetTime), LOWORD(targetTime)) > 0;
+}
+
+bool NewIsNewer(const OverwriteQuestion& q)
+{
+    return IsSourceNewer(q.newVersionMS, q.newVersionLS, q.existingVersionMS, q.existingVersionLS, q.newTime,
+                         q.existingTime);
 }
 
 std::string ErrorQuestionText(const ErrorQuestion& q)
@@ -147,18 +151,16 @@ OverwriteAnswer DialogQuestions::AskOverwrite(const OverwriteQuestion& question)
 
 ProtectedAnswer DialogQuestions::AskProtected(const ProtectedQuestion& q)
 {
-    const WORD number =
-        q.directory ? 11 : q.deleting ? (q.hiddenOrSystem ? 81 : 80) : (q.hiddenOrSystem ? 83 : 82);
-    std::string text;
-    if (q.directory) {
+    int r = 0;
+    if (!q.deleting) {
+        r = AskOverwriteProtected(Owner(), q.path.c_str(), q.hiddenOrSystem);
+    } else if (q.directory) {
         char buffer[800];
-        std::snprintf(buffer, sizeof buffer, LangStr(number), q.path.c_str());
-        text = buffer;
+        std::snprintf(buffer, sizeof buffer, LangStr(11), q.path.c_str());
+        r = ProtectedBox(Owner(), buffer, 4, false);
     } else {
-        text = WithPath(number, q.path);
-        MessageBeep(MB_ICONEXCLAMATION);
+        r = ProtectedBox(Owner(), WithPath(q.hiddenOrSystem ? 81 : 80, q.path), 4, true);
     }
-    const WORD r = ExtMessageBoxNoHelp(Owner(), text.c_str(), kApplicationTitle, LangStr(q.deleting ? 4 : 5), 0);
     switch (r) {
     case kFirstChoice: return ProtectedAnswer::Yes;
     case kFirstChoice + 1: return ProtectedAnswer::All;
@@ -191,7 +193,7 @@ ErrorAnswer DialogQuestions::AskError(const ErrorQuestion& q)
     std::string buttons;
     switch (q.choices) {
     case ErrorChoices::SkipRetryAbort: buttons = LangStr(1131); break;
-    case ErrorChoices::SkipRetrySkipAllAbort: buttons = SkipRetrySkipAllAbort(); break;
+    case ErrorChoices::SkipRetrySkipAllAbort: AddSkipAllButton(buttons); break;
     case ErrorChoices::SkipCancel: buttons = LangStr(15); break;
     case ErrorChoices::SkipCancelRename: buttons = std::string(LangStr(15)) + ";" + LangStr(1308); break;
     case ErrorChoices::SkipRetryAbortRename: buttons = std::string(LangStr(1131)) + ";" + LangStr(1308); break;
@@ -248,8 +250,8 @@ bool DialogQuestions::AskPassword(const std::string& member, std::string& passwo
 
 bool DialogQuestions::AskNewName(const NewNameQuestion& q, std::string& name)
 {
-    const std::string caption = q.caption.empty() ? WithoutAmpersand(LangStr(1308)) : q.caption;
-    return InputLineDialogPlain(Owner(), caption.c_str(), LangStr(1182), name, 259) == 1;
+    const std::string caption = q.caption.empty() ? CaptionOf(1308) : q.caption;
+    return InputLineDialogPlain(q.owner != 0 ? q.owner : Owner(), caption.c_str(), LangStr(1182), name, 259) == 1;
 }
 
 bool DialogQuestions::AskStop()
@@ -364,6 +366,45 @@ RunStart RunStartFromConfirmations()
     s.hidSysNoAsk = !read("OverwriteHidSys");
     s.overwriteAll = !read("OverwriteFiles");
     return s;
+}
+
+// ---- the overwrite questions' boxes ----
+
+void AddSkipAllButton(std::string& buttons)
+{
+    const std::string all = LangStr(13);
+    const size_t cut = all.find_last_of(';');
+    const std::string skipAll = cut == std::string::npos ? std::string("Skip all") : all.substr(cut + 1);
+    buttons = LangStr(1131);
+    const size_t last = buttons.find_last_of(';');
+    if (last == std::string::npos)
+        buttons += "\t" + skipAll;
+    else
+        buttons.insert(last, "\t" + skipAll);
+}
+
+int AskOverwriteProtected(HWND owner, LPCSTR target, bool hiddenOrSystem)
+{
+    return ProtectedBox(owner, WithPath(hiddenOrSystem ? 83 : 82, target), 5, true);
+}
+
+bool AskRenameTarget(EngineQuestions& questions, HWND owner, std::string& target, bool owned)
+{
+    const size_t slash = target.find_last_of('\\');
+    std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    if (name.size() > 259)
+        name.resize(259);
+    NewNameQuestion question;
+    question.current = name;
+    // Not owned by the asking window: the main window's last active popup owns the input line.
+    question.owner = owned || MainFormHandle() == 0 ? owner : GetLastActivePopup(MainFormHandle());
+    if (!questions.AskNewName(question, name))
+        return false;
+    std::string resolved = ResolveNewTargetName(target, name);
+    if (resolved.empty())
+        return false;
+    target = std::move(resolved);
+    return true;
 }
 
 std::string ResolveNewTargetName(const std::string& whole, const std::string& name)
@@ -526,13 +567,8 @@ bool EngineRun::Password(const std::string& member, std::string& password, bool 
 
 std::string EngineRun::NewTargetName(const std::string& target)
 {
-    const size_t slash = target.find_last_of('\\');
-    std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    if (name.size() > 259)
-        name.resize(259);
-    if (!questions_.AskNewName({{}, name}, name))
-        return {};
-    return ResolveNewTargetName(target, name);
+    std::string renamed = target;
+    return AskRenameTarget(questions_, 0, renamed, true) ? renamed : std::string();
 }
 
 bool EngineRun::NewName(const NewNameQuestion& question, std::string& name)

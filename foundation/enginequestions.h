@@ -49,8 +49,12 @@ struct OverwriteQuestion {
     bool allowAppend = false;
 };
 
-// True when the new file is newer than the existing one: by the version numbers when both have
-// them, else by the times (with the configured tolerance).
+// True when the source is newer than the target: when both have a first version word, by the
+// version words (the first, then the second, each compared unsigned); otherwise, and also when the
+// target's version is the higher one, by the packed date-times with the configured tolerance.
+[[nodiscard]] bool IsSourceNewer(DWORD sourceVersionMS, DWORD sourceVersionLS, DWORD targetVersionMS,
+                                 DWORD targetVersionLS, DWORD sourceTime, DWORD targetTime);
+// IsSourceNewer of the question's new file against its existing one.
 [[nodiscard]] bool NewIsNewer(const OverwriteQuestion& question);
 
 // ---- a read-only, hidden or system target ----
@@ -145,6 +149,7 @@ struct NextDiskQuestion {
 struct NewNameQuestion {
     std::string caption;
     std::string current;
+    HWND owner = 0;  // the window that owns the input line; 0: the answerer's own choice
 };
 
 // ---- a choice among buttons, a line of text ----
@@ -436,6 +441,21 @@ public:
     // removed: the entry is gone from its folder (deleted, moved away).
     virtual void Done(int /*index*/, bool /*removed*/) {}
 };
+
+// ---- the overwrite questions' boxes ----
+
+// The button list of the file error boxes: "&Skip;R&etry;&Abort" (text 1131) with the last part of
+// text 13 (Skip all) before the last button, its ";" turned into a tab, so that Skip and Retry
+// stand on the first row and Skip all and Abort on the second: 101 skip, 102 retry, 103 skip all,
+// 104 abort.
+void AddSkipAllButton(std::string& buttons);
+// A read-only (text 82) or hidden or system (text 83) target, after a warning beep: 101
+// overwrite, 102 all, 103 skip, 104 cancel, 2 closed.
+[[nodiscard]] int AskOverwriteProtected(HWND owner, LPCSTR target, bool hiddenOrSystem);
+// A new name for the existing target, asked through questions with the Rename input line preset
+// with the target's name part; owned false: the main window's last active popup owns it. True
+// with target replaced (ResolveNewTargetName) when a name that fits was given.
+[[nodiscard]] bool AskRenameTarget(EngineQuestions& questions, HWND owner, std::string& target, bool owned);
 
 // The typed name of the Rename box made a full path: relative to target's folder, "\x" on
 // target's drive (or share), a path with a drive or "\\server" as it is. Empty when the result

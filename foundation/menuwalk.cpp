@@ -1,4 +1,5 @@
 #include "foundation/mainform.h"
+#include "foundation/general.h"
 #include "foundation/menuwalk.h"
 
 #include <cstring>
@@ -145,21 +146,22 @@ DWORD ShowCopyModeMenu(DWORD flags, HWND owner, int x, int y, bool noDefault)
     const UINT chosen = kvwin::TrackPopup(items, x, y, TPM_RETURNCMD | TPM_RIGHTBUTTON);
     switch (chosen) {
     case 0:
-        return flags | kNoChoice;
+        SetFlagBits(flags, kNoChoice, true);
+        return flags;
     case 2:
-        flags &= ~kModeBits;
+        SetFlagBits(flags, kModeBits, false);
         break;
     case 4: case 8: case 16: case 256: case 512:
-        flags = (flags & ~kModeBits) | chosen;
+        SetFlagBits(flags, kModeBits, false);
+        SetFlagBits(flags, chosen, true);
         break;
     case 32:
-        if ((flags & kProtectedBits) == kProtectedBits)
-            flags &= ~kProtectedBits;
-        else
-            flags |= kProtectedBits;
+        // The protected-file choice toggles: on unless all its bits are on already.
+        SetFlagBits(flags, kProtectedBits, (flags & kProtectedBits) != kProtectedBits);
         break;
     default:
         break;
     }
-    return flags & ~kNoChoice;
+    SetFlagBits(flags, kNoChoice, false);
+    return flags;
 }

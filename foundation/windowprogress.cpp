@@ -6,16 +6,21 @@
 #include "foundation/langunit.h"
 #include "foundation/progress.h"
 
-void WindowProgress::ShowNames(const std::string& from, const std::string& to)
+void SetProgressFromTo(HWND progress, LPCSTR source, LPCSTR target)
 {
     char text[1200] = "";
     std::strcpy(text, LangStr(662));
-    ShortenPath(text, from.c_str());
+    ShortenPath(text, source);
     std::strcat(text, "\r");
     std::strcat(text, LangStr(663));
-    ShortenPath(text, to.c_str());
+    ShortenPath(text, target);
     text[512] = 0;
-    ProgressSetText(handle_, text);
+    ProgressSetText(progress, text);
+}
+
+void WindowProgress::ShowNames(const std::string& from, const std::string& to)
+{
+    SetProgressFromTo(handle_, from.c_str(), to.c_str());
 }
 
 void WindowProgress::ShowText(const std::string& text) { ProgressSetText(handle_, text.c_str()); }

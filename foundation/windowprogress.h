@@ -6,13 +6,17 @@
 #include "foundation/enginequestions.h"
 #include "platform/win16/wintypes.h"
 
+// The progress window's text line: text 662 ("From:  "), the source shortened for a message, "\r",
+// text 663 ("To   : ") and the target shortened the same way, at most 512 characters.
+void SetProgressFromTo(HWND progress, LPCSTR source, LPCSTR target);
+
 // The progress window as the progress of an operation (handle 0: no window; the user's stop is
 // still seen through ProgressAbort).
 class WindowProgress : public EngineProgress {
 public:
     explicit WindowProgress(HWND handle = 0) : handle_(handle) {}
     void SetWindow(HWND handle) { handle_ = handle; }
-    // "From:  " source "\r" "To   : " target on the text line.
+    // SetProgressFromTo on the window.
     void ShowNames(const std::string& from, const std::string& to) override;
     void ShowText(const std::string& text) override;
     void ShowAction(const std::string& text) override;

@@ -1,9 +1,11 @@
 #include "panels/filedialogs.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "foundation/datetime.h"
 #include "foundation/extmsg.h"
+#include "foundation/general.h"
 #include "foundation/generalmisc.h"
 #include "foundation/inputdlg.h"
 #include "foundation/langunit.h"
@@ -22,15 +24,6 @@ constexpr int kFirstChoice = 101;
 constexpr int oaAppend = 108;
 
 // A text without its "&" marks (a button caption as a window title).
-std::string WithoutAmpersand(const char* text)
-{
-    std::string out;
-    for (const char* p = text; *p != 0; ++p)
-        if (*p != '&')
-            out += *p;
-    return out;
-}
-
 std::string Shortened(const std::string& path)
 {
     char out[600] = "";
@@ -71,8 +64,10 @@ int ShowOverwriteBox(HWND owner, const OverwriteQuestion& q)
         const int answer = ExtMessageBoxNoHelp(owner, text.c_str(), kApplicationTitle, buttons.c_str(),
                                                EXTMSG_LEFTALIGN);
         if (answer == oaAppend && AppendWarning) {
-            const std::string caption = WithoutAmpersand(LangStr(1309));
-            if (MessageBox(owner, LangStr(1346), caption.c_str(), MB_ICONQUESTION | MB_YESNO) != IDYES)
+            char caption[MAX_PATH] = "";
+            std::snprintf(caption, sizeof caption, "%s", LangStr(1309));
+            RemoveAmpersand(caption);
+            if (MessageBox(owner, LangStr(1346), caption, MB_ICONQUESTION | MB_YESNO) != IDYES)
                 continue;
         }
         return answer;

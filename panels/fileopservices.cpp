@@ -1,5 +1,6 @@
 #include "panels/fileopservices.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -33,6 +34,17 @@ void ProcessPendingMessagesSometimes()
         return;
     last = now;
     ProcessPendingMessages();
+}
+
+void StripDriveFromPath(LPSTR path)
+{
+    if (path[0] != 0 && path[1] == ':') {
+        const size_t n = std::strlen(path);
+        const size_t cut = std::min<size_t>(3, n);
+        std::memmove(path, path + cut, n - cut + 1);
+    }
+    if (path[0] == '\\')
+        std::memmove(path, path + 1, std::strlen(path));
 }
 
 bool IsDriveRemote(char letter)
@@ -90,6 +102,11 @@ int SelectCursorEntry(HWND owner, PanelSide side, tfilecollection* list, bool qu
 int SelectCursorEntryIfNone(HWND owner, PanelSide side, tfilecollection* list)
 {
     return SelectCursorEntry(owner, side, list, false);
+}
+
+int SelectCursorEntryIfNoneQuiet(PanelSide side, tfilecollection* list)
+{
+    return SelectCursorEntry(0, side, list, true);
 }
 
 void UndoCursorEntrySelection(PanelSide side)

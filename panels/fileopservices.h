@@ -10,6 +10,9 @@ void ProcessPendingMessages();
 // The same at most every 20 ms: the per-file and per-block calls of long operations, whose
 // windows stay just as responsive without the cost on every small file.
 void ProcessPendingMessagesSometimes();
+// "c:\dir\file.txt" -> "dir\file.txt": a leading "X:" and the character after it go, then a
+// leading "\".
+void StripDriveFromPath(LPSTR path);
 // True when DOS reports the drive as remote, or when the question fails.
 bool IsDriveRemote(char letter);
 
@@ -20,6 +23,8 @@ bool IsDriveRemote(char letter);
 // and remembered (result 1). -1 when nothing can be selected: an empty list, or only the ".."
 // entry under the cursor ("No files selected!").
 int SelectCursorEntryIfNone(HWND owner, PanelSide side, tfilecollection* list);
+// The same without the box and without refreshing the status line.
+int SelectCursorEntryIfNoneQuiet(PanelSide side, tfilecollection* list);
 // Deselects the entry SelectCursorEntryIfNone selected itself, if any.
 void UndoCursorEntrySelection(PanelSide side);
 

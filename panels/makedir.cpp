@@ -23,7 +23,8 @@
 
 bool MkDirAroundShortAlias(LPCSTR name)
 {
-    return MakeAroundShortAlias(name, [name] { FsMkDir(name); }, [name] { FsRmDir(name); });
+    return MakeAroundShortAlias(
+        name, [name](int, const std::string&) { FsMkDir(name); }, [name](int, const std::string&) { FsRmDir(name); });
 }
 
 // ---- MakeDirectory ----

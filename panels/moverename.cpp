@@ -13,6 +13,7 @@
 #include "panels/fileopservices.h"
 #include "panels/overwrite.h"
 #include "panels/overwriteask.h"
+#include "panels/shortalias.h"
 #include "panels/treefile.h"
 #include "platform/host/hostattr.h"
 #include "platform/host/hostcopy.h"
@@ -253,6 +254,9 @@ RenameResult MoveRename(EngineRun& run, LPCSTR source, char* target, const HeldS
         attrs.Restore();
         return attrs.readable ? RenameResult::NameRefused : RenameResult::CopyInstead;
     }
+    // A name that is only another entry's 8.3 alias: that entry steps aside for the rename.
+    if (error != 0 && RenameAroundShortAlias(*held, target))
+        error = 0;
     if (error != 0 && isDirectory) {
         attrs.Restore();
         return RenameResult::CopyInstead;

@@ -5,6 +5,7 @@
 
 #include "foundation/datetime.h"
 #include "foundation/fileio.h"
+#include "foundation/general.h"
 #include "foundation/settings.h"
 #include "platform/win16/profile.h"
 #include "platform/win16/sysinfo.h"
@@ -26,12 +27,9 @@ int ReadSetting(const char* section, const char* key, int fallback)
 void ReadOverwriteConfirmations(DWORD& flags)
 {
     flags = 0;
-    if (ReadSetting("Confirmation", "OverwriteReadonly", 1) == 0)
-        flags |= owReadOnlyNoAsk | owReadOnlyConfirmed;
-    if (ReadSetting("Confirmation", "OverwriteHidSys", 1) == 0)
-        flags |= owHidSysNoAsk | owHidSysConfirmed;
-    if (ReadSetting("Confirmation", "OverwriteFiles", 1) == 0)
-        flags |= owOverwriteAll;
+    SetFlagBits(flags, owReadOnlyNoAsk | owReadOnlyConfirmed, ReadSetting("Confirmation", "OverwriteReadonly", 1) == 0);
+    SetFlagBits(flags, owHidSysNoAsk | owHidSysConfirmed, ReadSetting("Confirmation", "OverwriteHidSys", 1) == 0);
+    SetFlagBits(flags, owOverwriteAll, ReadSetting("Confirmation", "OverwriteFiles", 1) == 0);
 }
 
 bool IsProgramFile(LPCSTR path)

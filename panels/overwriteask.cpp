@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "foundation/fileio.h"
+#include "foundation/general.h"
 #include "foundation/startconfig.h"
 #include "panels/overwrite.h"
 #include "platform/host/hosttime.h"
@@ -65,11 +66,11 @@ void DetailsOfOpen(int fd, std::int64_t& size, DWORD& time)
 RunStart RunStartFromFlags(DWORD flags)
 {
     RunStart s;
-    s.readOnlyNoAsk = (flags & (owReadOnlyNoAsk | owReadOnlyConfirmed)) != 0;
-    s.hidSysNoAsk = (flags & (owHidSysNoAsk | owHidSysConfirmed)) != 0;
-    s.overwriteAll = (flags & owOverwriteAll) != 0;
-    s.renameCopied = (flags & owRenameCopied) != 0;
-    s.renameExisting = (flags & owRenameExisting) != 0;
+    s.readOnlyNoAsk = TestFlagBits(flags, owReadOnlyNoAsk | owReadOnlyConfirmed);
+    s.hidSysNoAsk = TestFlagBits(flags, owHidSysNoAsk | owHidSysConfirmed);
+    s.overwriteAll = TestFlagBits(flags, owOverwriteAll);
+    s.renameCopied = TestFlagBits(flags, owRenameCopied);
+    s.renameExisting = TestFlagBits(flags, owRenameExisting);
     return s;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include "foundation/langunit.h"
 #include "foundation/progress.h"
 #include "foundation/windowprogress.h"
 #include "platform/vcl/vcl_app.h"
@@ -62,6 +63,24 @@ TEST_F(Progress, ProtocolAsAnEngineDrivesIt)
     EXPECT_FALSE(IsProgressWindowOpen());
     EXPECT_EQ(ProgressActive, 0);
     EXPECT_TRUE(IsWindowEnabled(main_->Handle()));
+}
+
+// The From and To line: both paths shortened for a message under texts 662 and 663, the same
+// line an operation's run shows for the names it works on.
+TEST_F(Progress, FromAndToLineShortensBothPaths)
+{
+    HWND h = OpenFileProgress(true);
+    ASSERT_NE(h, 0u);
+    const std::string longPath = "C:\\first\\second\\third\\fourth\\" + std::string(30, 'd') + "\\name.txt";
+    SetProgressFromTo(h, "C:\\a.txt", longPath.c_str());
+    EXPECT_EQ(CurrentProgressWindow->TextField->Caption(),
+              std::string(LangStr(662)) + "C:\\a.txt\r" + LangStr(663) + "C:\\first\\...\\" + std::string(30, 'd') +
+                  "\\name.txt");
+    WindowProgress run(h);
+    run.ShowNames("C:\\b.txt", "D:\\c.txt");
+    EXPECT_EQ(CurrentProgressWindow->TextField->Caption(),
+              std::string(LangStr(662)) + "C:\\b.txt\r" + LangStr(663) + "D:\\c.txt");
+    CloseProgressWindow(h);
 }
 
 // The window a pack command gives its driver: none until the driver first shows progress, then

@@ -210,6 +210,26 @@ TEST_F(CopyMove, TheCursorEntryIsSelectedAndUndone)
     EXPECT_EQ(PanelListSelCount(LeftPanel), 2) << "the user's own selection stays";
 }
 
+// The quiet form selects the cursor entry as the other does, but shows no box when nothing can be
+// selected.
+TEST_F(CopyMove, TheQuietFormSelectsTheCursorEntryWithoutABox)
+{
+    fs::create_directories(Home("empty"));
+    ASSERT_TRUE(Read("c:\\empty"));
+    PanelListSetCaret(LeftPanel, 0);
+    EXPECT_EQ(SelectCursorEntryIfNoneQuiet(LeftPanel, PanelFileList(LeftPanel)), -1);
+    EXPECT_TRUE(boxes.empty());
+    world.fs.Write("src/a.txt");
+    world.fs.Write("src/b.txt");
+    ASSERT_TRUE(Read("c:\\src"));
+    PanelListSetCaret(LeftPanel, IndexOf("b.txt"));
+    EXPECT_EQ(SelectCursorEntryIfNoneQuiet(LeftPanel, PanelFileList(LeftPanel)), 1);
+    EXPECT_TRUE(PanelListIsSelected(LeftPanel, IndexOf("b.txt")));
+    UndoCursorEntrySelection(LeftPanel);
+    EXPECT_EQ(PanelListSelCount(LeftPanel), 0);
+    EXPECT_TRUE(boxes.empty());
+}
+
 TEST_F(CopyMove, DeleteForRealAfterYes)
 {
     world.fs.Write("src/a.txt");

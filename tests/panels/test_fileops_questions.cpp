@@ -65,6 +65,25 @@ TEST(SourceNewer, VersionsFirstThenDates)
         q.newTime = c.sTime;
         q.existingTime = c.tTime;
         EXPECT_EQ(NewIsNewer(q), c.newer);
+        EXPECT_EQ(IsSourceNewer(c.sMS, c.sLS, c.tMS, c.tLS, c.sTime, c.tTime), c.newer);
+    }
+}
+
+TEST(DrivePaths, StripDriveFromPath)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"c:\\dir\\file.txt", "dir\\file.txt"},
+        {"\\\\server\\share", "\\server\\share"},  // two backslashes lose only one
+        {"\\dir", "dir"},
+        {"C:", ""},
+        {"dir\\f", "dir\\f"},
+        {"", ""},
+    };
+    for (const auto& [in, out] : cases) {
+        char path[260];
+        std::snprintf(path, sizeof path, "%s", in);
+        StripDriveFromPath(path);
+        EXPECT_STREQ(path, out) << in;
     }
 }
 
@@ -369,6 +388,72 @@ TEST_F(Questions, DirectoryNamedLikeAnotherEntrysAlias)
     EXPECT_TRUE(std::filesystem::is_directory(H("Long Folder Name")));
     EXPECT_TRUE(std::filesystem::is_directory(H(alias)));
     EXPECT_FALSE(MkDirAroundShortAlias(W("plain").c_str()));
+}
+
+}  // namespace
+
+#include "panels/shortalias.h"
+#include "platform/host/hostdelete.h"
+
+namespace {
+
+std::string AliasOf(const std::string& windowsPath)
+{
+    SearchRecord rec{};
+    FsFindFirst(windowsPath.c_str(), 0x37, rec);
+    const std::string alias = LastFileError == 0 ? rec.ShortName : std::string();
+    FsFindClose(rec);
+    LastFileError = 0;
+    return alias;
+}
+
+// A rename to a name that is only another entry's 8.3 alias. The host's aliases are names of no
+// file, so the rename itself takes the name: the other entry keeps its long name and gets another
+// alias. Done around the alias (the entry aside, the rename, the entry back, all in the held
+// target folder) it ends the same way and leaves nothing behind.
+TEST_F(Questions, RenameToAnotherEntrysAlias)
+{
+    WriteAll(H("tree/Long Report Name.txt"), "long");
+    const std::string alias = AliasOf(W("tree/Long Report Name.txt"));
+    ASSERT_FALSE(alias.empty());
+
+    WriteAll(H("tree/first.txt"), "first");
+    EXPECT_EQ(Rename("tree/first.txt", "tree/" + alias), RenameResult::Renamed);
+    EXPECT_EQ(ReadAll(H("tree/" + alias)), "first");
+    EXPECT_EQ(ReadAll(H("tree/Long Report Name.txt")), "long");
+    EXPECT_NE(AliasOf(W("tree/Long Report Name.txt")), alias);
+    EXPECT_TRUE(answers.AllAsked());
+
+    std::filesystem::remove(H("tree/" + alias));
+    ASSERT_EQ(AliasOf(W("tree/Long Report Name.txt")), alias);
+    WriteAll(H("second.txt"), "second");
+    kvhost::HeldFolder source;
+    kvhost::HoldFolder(H("second.txt"), source);
+    ASSERT_GE(source.parent.Fd(), 0);
+    EXPECT_TRUE(RenameAroundShortAlias(source, W("tree/" + alias).c_str()));
+    EXPECT_EQ(ReadAll(H("tree/" + alias)), "second");
+    EXPECT_EQ(ReadAll(H("tree/Long Report Name.txt")), "long");
+    EXPECT_FALSE(std::filesystem::exists(H("second.txt")));
+    EXPECT_FALSE(std::filesystem::exists(H("tree/_kv_temp")));
+    // A name that is nobody's alias is left to the plain rename.
+    WriteAll(H("third.txt"), "third");
+    kvhost::HeldFolder other;
+    kvhost::HoldFolder(H("third.txt"), other);
+    EXPECT_FALSE(RenameAroundShortAlias(other, W("tree/plain.txt").c_str()));
+    EXPECT_TRUE(std::filesystem::exists(H("third.txt")));
+}
+
+// The rename within a held folder never replaces a name that stands.
+TEST_F(Questions, RenameWithinDirectoryKeepsAStandingName)
+{
+    WriteAll(H("dir/a.txt"), "a");
+    WriteAll(H("dir/b.txt"), "b");
+    kvhost::HeldFolder dir;
+    ASSERT_EQ(kvhost::HoldFolder(H("dir"), dir), 0);
+    EXPECT_NE(RenameWithinDirectory(dir.folder.Fd(), "a.txt", "b.txt"), 0);
+    EXPECT_EQ(ReadAll(H("dir/b.txt")), "b");
+    EXPECT_EQ(RenameWithinDirectory(dir.folder.Fd(), "a.txt", "c.txt"), 0);
+    EXPECT_EQ(ReadAll(H("dir/c.txt")), "a");
 }
 
 }  // namespace
