@@ -63,7 +63,7 @@ int WaitForDosTask(HANDLE process, EngineProgress& progress)
     }
 }
 
-int RunPackerSteps(HWND, const std::vector<ExtStep>& steps, EngineProgress& progress)
+int RunPackerSteps(HWND owner, const std::vector<ExtStep>& steps, EngineProgress& progress)
 {
     progress.ClearCancel();
     int code = 0;
@@ -71,9 +71,7 @@ int RunPackerSteps(HWND, const std::vector<ExtStep>& steps, EngineProgress& prog
         const kvwin::SpawnResult started =
             step.argv.empty() ? kvwin::SpawnResult {2, 0} : kvwin::SpawnHostProgramQuiet(step.argv, step.folder, step.input);
         if (started.error != 0) {
-            const std::string text = PackerExecErrorText(int(started.error));
-            if (!text.empty())
-                TheEngineQuestions().Report({text, {}, NoticeIcon::Warning, false});
+            (void)ReportPackerExecError(owner, int(started.error));
             return PackerNotStarted;
         }
         code = WaitForDosTask(started.process, progress);

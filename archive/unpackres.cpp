@@ -66,7 +66,6 @@ PercentReporter::PercentReporter(PercentProgressMessage target, TickSource ticks
 void PercentReporter::Start()
 {
     reported_ = false;
-    lastPercent_ = 0;
     (void)SendPercentMessage(target_, 0);
 }
 
@@ -79,23 +78,12 @@ bool PercentReporter::ReportConsumed(std::uint64_t consumed, std::uint64_t total
         return false;
     reported_ = true;
     lastTick_ = now;
-    std::uint64_t percent = consumed >= total ? 100 : consumed * 100 / total;
-    lastPercent_ = int(percent);
-    return SendPercentMessage(target_, std::int16_t(lastPercent_));
-}
-
-bool PercentReporter::ReportWritten(std::uint64_t written, std::uint64_t size)
-{
-    int percent = size == 0 || written >= size ? 100 : int(written * 100 / size);
-    if (percent == lastPercent_)
-        return false;
-    lastPercent_ = percent;
+    const std::uint64_t percent = consumed >= total ? 100 : consumed * 100 / total;
     return SendPercentMessage(target_, std::int16_t(percent));
 }
 
 bool PercentReporter::Finish()
 {
-    lastPercent_ = 100;
     return SendPercentMessage(target_, 100);
 }
 

@@ -47,8 +47,6 @@ public:
     // 200 ms, percentage = consumed x 100 / total (at most 100), nothing when total is 0.
     // True when the receiver asked to stop.
     [[nodiscard]] bool ReportConsumed(std::uint64_t consumed, std::uint64_t total);
-    // The TAR rule: written x 100 / size (at most 100), only when the value changed.
-    [[nodiscard]] bool ReportWritten(std::uint64_t written, std::uint64_t size);
     // After a member that decoded without error: sends 100; true when the receiver asked to
     // stop (the engine then ends with UnpackCancelled and deletes its output).
     [[nodiscard]] bool Finish();
@@ -58,7 +56,6 @@ private:
     TickSource ticks_;
     bool reported_ = false;
     DWORD lastTick_ = 0;
-    int lastPercent_ = -1;
 };
 
 // The busy guard shared by the unzip and gunzip engines, so that a ZIP and a gzip extraction

@@ -201,7 +201,7 @@ UnpackResult TarCopyData(FsHandle source, UnpackOutput& target, std::uint64_t co
                          WORD commandId)
 {
     std::vector<BYTE> block(untardetail::CopyBlock);
-    PercentReporter reporter({progressWindow, commandId});
+    int lastPercent = -1;
     std::uint64_t copied = 0;
     bool stop = false;
     while (copied < count && !stop) {
@@ -215,7 +215,18 @@ UnpackResult TarCopyData(FsHandle source, UnpackOutput& target, std::uint64_t co
             return UnpackWriteError;
         copied += got;
         PumpMessages();
-        stop = reporter.ReportWritten(copied, count);
+        stop = TarReportPercent(copied, count, progressWindow, commandId, lastPercent);
     }
     return stop ? UnpackCancelled : UnpackOk;
+}
+
+bool TarReportPercent(std::uint64_t done, std::uint64_t total, HWND progressWindow, WORD commandId, int& lastPercent)
+{
+    if (total == 0)
+        return false;
+    const int percent = static_cast<int>(std::min<std::uint64_t>(100, done * 100 / total));
+    if (lastPercent >= 0 && lastPercent == percent)
+        return false;
+    lastPercent = percent;
+    return SendPercentMessage({progressWindow, commandId}, static_cast<std::int16_t>(percent));
 }

@@ -25,3 +25,6 @@ DWORD GetTarSupportedMethods();
 // 3 (read) or 5 (stopped).
 UnpackResult TarCopyData(FsHandle source, UnpackOutput& target, std::uint64_t count, HWND progressWindow,
                          WORD commandId);
+// Reports done x 100 / total (at most 100) when it differs from lastPercent or lastPercent is
+// negative (nothing for a total of 0); true when the receiver asked to stop.
+bool TarReportPercent(std::uint64_t done, std::uint64_t total, HWND progressWindow, WORD commandId, int& lastPercent);

@@ -10,6 +10,7 @@
 
 #include "foundation/cmdlist.h"
 #include "foundation/commandentry.h"
+#include "foundation/enginequestions.h"
 #include "foundation/fileio.h"
 #include "foundation/fileio_shell.h"
 #include "foundation/general.h"
@@ -454,6 +455,17 @@ int ReportExecError(HWND window, int result, const std::string& file)
     }
     if (!text.empty())
         MessageBox(window, text.c_str(), kProgramTitle, MB_OK | MB_ICONEXCLAMATION);
+    return result;
+}
+
+int ReportPackerExecError(HWND window, int result)
+{
+    // A packer starts inside an operation: the warning goes through the operation's questions,
+    // whose dialogs choose the window that owns it.
+    (void)window;
+    const std::string text = PackerExecErrorText(result);
+    if (!text.empty())
+        TheEngineQuestions().Report({text, {}, NoticeIcon::Warning, false});
     return result;
 }
 

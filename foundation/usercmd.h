@@ -46,6 +46,8 @@ std::string ExecErrorText(int result);
 // The same for a packer: codes 2 and 3 say that the packer itself was not found.
 std::string PackerExecErrorText(int result);
 int ReportExecError(HWND window, int result, const std::string& file = std::string());
+// The same for a packer, reported through the operation's questions (TheEngineQuestions).
+int ReportPackerExecError(HWND window, int result);
 // The shell verb for files of an extension ("open" when nothing better is known); found tells
 // whether the registration database or, failing it, the desktop's MIME associations know it.
 std::string GetDefaultVerbForExt(const char* extension, bool* found = nullptr);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "archive/unpackres.h"
+#include "archive/untar.h"
 #include "archive/unpacksel.h"
 #include "platform/win16/messages.h"
 #include "platform/win16/user.h"
@@ -124,20 +125,25 @@ TEST(PercentProgress, StopDuringTheWorkIsSeen)
 {
     Receiver window;
     window.stopAt = 50;
-    PercentReporter reporter({window.window, ProgressPercentCommand}, FakeTicks);
-    reporter.Start();
-    EXPECT_TRUE(reporter.ReportWritten(50, 100));
+    int last = -1;
+    EXPECT_TRUE(TarReportPercent(50, 100, window.window, ProgressPercentCommand, last));
 }
 
 TEST(PercentProgress, TarReportsOnlyChangedValues)
 {
     Receiver window;
-    PercentReporter reporter({window.window, ProgressPercentCommand}, FakeTicks);
-    reporter.Start();
-    for (std::uint64_t written : {32768u, 32768u * 2, 32768u * 3})
-        EXPECT_FALSE(reporter.ReportWritten(written, 10u << 20));
-    EXPECT_FALSE(reporter.ReportWritten(10u << 20, 10u << 20));
+    int last = -1;
+    struct Row {
+        std::uint64_t done, total;
+    };
+    // The first value is reported, repeats are not, a total of 0 reports nothing.
+    const Row rows[] = {{0, 10u << 20},          {32768u, 10u << 20}, {32768u * 2, 10u << 20},
+                        {32768u * 3, 10u << 20}, {5, 0},              {10u << 20, 10u << 20},
+                        {11u << 20, 10u << 20}};
+    for (const Row& r : rows)
+        EXPECT_FALSE(TarReportPercent(r.done, r.total, window.window, ProgressPercentCommand, last));
     EXPECT_EQ(window.seen, (std::vector<int>{0, 100}));
+    EXPECT_EQ(last, 100);
 }
 
 TEST(PercentProgress, NoWindowAndNoKeyRunsUnstoppable)
