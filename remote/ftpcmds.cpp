@@ -60,6 +60,12 @@ bool IsPanelBusy(PanelSide side)
     return slot >= 0 && IsSlotBusy(slot);
 }
 
+bool IsPanelConnected(PanelSide side)
+{
+    const int slot = PanelSlot(side);
+    return slot >= 0 && IsSlotConnected(slot);
+}
+
 void AbortPanelTransfer(PanelSide side)
 {
     if (const int slot = PanelSlot(side); slot >= 0)

@@ -14,6 +14,8 @@ constexpr UINT KeepAliveTimerId = 12;
 constexpr UINT KeepAliveTimerPeriod = 5000;
 
 [[nodiscard]] bool IsPanelBusy(PanelSide side);
+// The side shows a connection drive and that slot is connected.
+[[nodiscard]] bool IsPanelConnected(PanelSide side);
 void AbortPanelTransfer(PanelSide side);
 void ApplyShowHiddenFiles(HWND owner, bool flag);
 void StartKeepAliveTimer(HWND owner);

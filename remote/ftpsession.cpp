@@ -432,6 +432,15 @@ std::string GetSlotDisplayNameStr(int n)
     return IsAnonymous(t.username) || t.username.empty() ? t.hostname : t.username + "@" + t.hostname;
 }
 
+// The buffer forms of the slot's texts: the string form's text, cut to size - 1 characters.
+void GetSlotDirPChar(int n, char* buffer, std::size_t size) { CopyOut(GetSlotDir(n), buffer, size); }
+void GetSlotHostName(int n, char* buffer, std::size_t size) { CopyOut(GetSlotHostNameStr(n), buffer, size); }
+void GetSlotUserName(int n, char* buffer, std::size_t size) { CopyOut(GetSlotUserNameStr(n), buffer, size); }
+void GetSlotPassword(int n, char* buffer, std::size_t size) { CopyOut(GetSlotPasswordStr(n), buffer, size); }
+void GetSlotDisplayName(int n, char* buffer, std::size_t size) { CopyOut(GetSlotDisplayNameStr(n), buffer, size); }
+
+const void* SlotConnectionPtr(int n) { return GetSlotConnection(n); }
+
 void SetSlotDisplayName(int n, const std::string& name)
 {
     if (Slot* slot = UsedSlot(n))
@@ -461,9 +470,8 @@ std::int16_t GetSlotFirewallNr(int n) { return ReadSlotFirewallNr(n); }
 
 bool SameHostSlots(int a, int b)
 {
-    TProtoFtp* x = GetSlotConnection(a);
-    TProtoFtp* y = GetSlotConnection(b);
-    return x != nullptr && y != nullptr && x->hostname == y->hostname;
+    return GetSlotConnection(a) != nullptr && GetSlotConnection(b) != nullptr &&
+           GetSlotHostNameStr(a) == GetSlotHostNameStr(b);
 }
 
 bool IsHttpProxySlot(int n)

@@ -92,6 +92,14 @@ void SetSlotShowHidden(int n, bool flag);
 // The stored connection's name; else user "@" host unless the user is anonymous; else the host.
 // Never the password.
 [[nodiscard]] std::string GetSlotDisplayNameStr(int n);
+// The same texts into a caller's buffer of size bytes (cut to size - 1 characters).
+void GetSlotDirPChar(int n, char* buffer, std::size_t size);
+void GetSlotHostName(int n, char* buffer, std::size_t size);
+void GetSlotUserName(int n, char* buffer, std::size_t size);
+void GetSlotPassword(int n, char* buffer, std::size_t size);
+void GetSlotDisplayName(int n, char* buffer, std::size_t size);
+// The slot's transport as a plain pointer, to tell whether two slots hold the same object.
+[[nodiscard]] const void* SlotConnectionPtr(int n);
 void SetSlotDisplayName(int n, const std::string& name);  // empty: none
 void SlotUrlScheme(int n, char* buffer, std::size_t size);
 void GetSlotUrlScheme(int n, char* buffer, std::size_t size);

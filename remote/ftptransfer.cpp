@@ -621,6 +621,22 @@ int UploadOneFile(HWND owner, int slot, const std::string& local, const std::str
     return -1;
 }
 
+bool UploadFileToPanel(HWND owner, PanelSide side, const std::string& local, const std::string* remote)
+{
+    const int slot = PanelSlot(side);
+    if (slot < 0)
+        return false;
+    const std::size_t slash = local.find_last_of('\\');
+    const std::string name = remote != nullptr ? *remote : local.substr(slash == std::string::npos ? 0 : slash + 1);
+    const TRemoteEntries targets = CopyPanelFileList(side);
+    const int result = UploadOneFile(owner, slot, local, name, &targets, FtpTransferMode);
+    if (result > 0)
+        PostRereadSide(side);
+    else
+        RefreshIfDisconnected(owner, slot);
+    return result > 0;
+}
+
 void UploadDroppedFiles(HWND owner, PanelSide target, const std::map<std::string, std::vector<std::string>>& byFolder)
 {
     const int slot = PanelSlot(target);

@@ -53,3 +53,7 @@ bool FetchPanelRemoteFile(HWND owner, PanelSide side, const std::string& remote,
 // the local file cannot be read.
 int UploadOneFile(HWND owner, int slot, const std::string& local, const std::string& remote,
                   const TRemoteEntries* targetEntries, char mode);
+// One local file into the remote folder the side shows (remote: its name there, nullptr: the local
+// name), checked against the side's entries for an existing target; on success the side is read
+// again, on failure a lost connection refreshes the panels. True when it was uploaded.
+bool UploadFileToPanel(HWND owner, PanelSide side, const std::string& local, const std::string* remote);

@@ -21,6 +21,7 @@
 #include "remote/ftpaliases.h"
 #include "remote/ftpconnect.h"
 #include "remote/ftpsession.h"
+#include "remote/ftptransfer.h"
 #include "remote/remotepanel.h"
 #include "remote/sessionop.h"
 
@@ -390,7 +391,7 @@ void GetToOtherPanel(int slot, const std::string& rest, PanelSide side)
     PostRereadSide(other);
 }
 
-void PutFromOtherPanel(HWND owner, int slot, const std::string& rest, PanelSide side)
+void PutFromOtherPanel(HWND owner, const std::string& rest, PanelSide side)
 {
     const PanelSide other = OtherSide(side);
     if (rest.empty() || PanelIsRemote(other))
@@ -403,11 +404,7 @@ void PutFromOtherPanel(HWND owner, int slot, const std::string& rest, PanelSide 
             dir += '\\';
         local = dir + local;
     }
-    if (remote.empty())
-        remote = local.substr(local.rfind('\\') == std::string::npos ? 0 : local.rfind('\\') + 1);
-    const TRemoteEntries targets = CopyPanelFileList(side);
-    if (UploadOneFile(owner, slot, local, remote, &targets, FtpTransferMode) > 0)
-        PostRereadSide(side);
+    (void)UploadFileToPanel(owner, side, local, remote.empty() ? nullptr : &remote);
 }
 
 }  // namespace
@@ -439,7 +436,7 @@ void RunFtpCommandLine(HWND owner, const std::string& typed, PanelSide side)
     } else if (StartsNoCase(text, "GET ")) {
         GetToOtherPanel(slot, text.substr(4), side);
     } else if (StartsNoCase(text, "PUT ")) {
-        PutFromOtherPanel(owner, slot, text.substr(4), side);
+        PutFromOtherPanel(owner, text.substr(4), side);
     } else {
         SendFtpCommand(owner, slot, &text, true);
     }

@@ -70,10 +70,6 @@ void ForgetListingsOf(TProtoFtp& t, const std::vector<std::string>& names)
 
 }  // namespace
 
-bool SyncSlotConnected(int slot) { return IsSlotConnected(slot); }
-
-std::string SyncSlotHostName(int slot) { return GetSlotHostNameStr(slot); }
-
 std::string SyncSlotDir(int slot) { return GetSlotDir(slot); }
 
 bool SyncChangeSlotDir(int slot, const std::string& dir) { return ChangeSlotDir(slot, dir); }

@@ -24,8 +24,6 @@ struct RemoteEntry {
     BYTE extraFlags = 0;  // 0x10 a link, 0x20 a date without a time of day
 };
 
-[[nodiscard]] bool SyncSlotConnected(int slot);
-[[nodiscard]] std::string SyncSlotHostName(int slot);
 [[nodiscard]] std::string SyncSlotDir(int slot);
 bool SyncChangeSlotDir(int slot, const std::string& dir);
 // The slot's current folder listed as the server sends it: 0 read, 1 aborted, 2 the connection

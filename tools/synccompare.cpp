@@ -25,6 +25,7 @@
 #include "platform/host/hostpath.h"
 #include "platform/win16/profile.h"
 #include "platform/win16/ticks.h"
+#include "remote/ftpsession.h"
 #include "remote/syncslots.h"
 
 namespace {
@@ -408,7 +409,7 @@ struct RemoteWalk {
 
 void ListRemoteDir(RemoteWalk& w, const std::string& subdir)
 {
-    if (w.state.Aborted || w.relative.size() + subdir.size() >= 260 || !SyncSlotConnected(w.slot))
+    if (w.state.Aborted || w.relative.size() + subdir.size() >= 260 || !IsSlotConnected(w.slot))
         return;
     const std::string remembered = SyncSlotDir(w.slot);
     PollSyncEscape(w.state);
@@ -475,7 +476,7 @@ void ListRemoteSide(SyncState& state, tfilecollection& list, const std::string& 
                     int side, bool subdirs, bool ignoreDates)
 {
     const int slot = path[0] - '0';
-    if (!SyncSlotConnected(slot)) {
+    if (!IsSlotConnected(slot)) {
         state.Aborted = true;
         return;
     }
@@ -493,7 +494,7 @@ void SaveFtpTimeZone(const std::string& connectionPath, int hours)
 {
     if (connectionPath.empty())
         return;
-    const std::string host = SyncSlotHostName(connectionPath[0] - '0');
+    const std::string host = GetSlotHostNameStr(connectionPath[0] - '0');
     if (host.empty())
         return;
     WritePrivateProfileString("TimeZone", host.c_str(), hours == 0 ? nullptr : std::to_string(hours).c_str(),
@@ -504,7 +505,7 @@ int ReadFtpTimeZone(const std::string& connectionPath)
 {
     if (connectionPath.empty())
         return 0;
-    const std::string host = SyncSlotHostName(connectionPath[0] - '0');
+    const std::string host = GetSlotHostNameStr(connectionPath[0] - '0');
     return host.empty() ? 0 : static_cast<int>(GetPrivateProfileInt("TimeZone", host.c_str(), 0, FtpSettingsFilePath));
 }
 

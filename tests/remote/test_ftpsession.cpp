@@ -3,8 +3,11 @@
 // owner window and the log files, the questions of a transport, and the abort paths.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <QApplication>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -145,7 +148,22 @@ TEST_F(FtpSessionTest, NamesNeverCarryAPasswordAndAnonymousShowsTheHostAlone)
         EXPECT_EQ(GetSlotPasswordStr(2), r.passwordOut);
         EXPECT_EQ(GetSlotDisplayNameStr(2), r.display);
         EXPECT_EQ(GetSlotDisplayNameStr(2).find("secret"), std::string::npos);
+        // The buffer forms give the same texts, cut to the caller's room.
+        using BufferForm = void (*)(int, char*, std::size_t);
+        const std::pair<BufferForm, std::string> forms[] = {
+            {GetSlotHostName, GetSlotHostNameStr(2)},   {GetSlotUserName, r.userOut},
+            {GetSlotPassword, r.passwordOut},           {GetSlotDisplayName, r.display},
+            {GetSlotDirPChar, GetSlotDir(2)},
+        };
+        for (const auto& [form, text] : forms) {
+            char buffer[8];
+            std::memset(buffer, 'x', sizeof buffer);
+            form(2, buffer, sizeof buffer);
+            EXPECT_EQ(std::string(buffer), text.substr(0, 7));
+        }
+        EXPECT_EQ(SlotConnectionPtr(2), static_cast<const void*>(GetSlotConnection(2)));
         FreeSlotConnection(2);
+        EXPECT_EQ(SlotConnectionPtr(2), nullptr);
     }
 }
 

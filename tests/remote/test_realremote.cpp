@@ -15,6 +15,7 @@
 #include "foundation/myspeed.h"
 #include "foundation/progress.h"
 #include "mainwin/realform.h"
+#include "remote/ftpcmds.h"
 #include "remote/ftpini.h"
 #include "remote/ftpproto.h"
 #include "remote/ftpsession.h"
@@ -244,6 +245,27 @@ TEST_F(RemotePanel, TheCommandLineSpeaksToTheServer)
     Press(Qt::Key_Return);
     Settle();
     EXPECT_EQ(PanelPath(LeftPanel), "0:/pub/sub");
+}
+
+// "put" on the command line of a connection panel uploads a file of the other panel's folder into
+// the remote folder and reads the panel again; the side counts as connected until it is closed.
+TEST_F(RemotePanel, ThePutLineUploadsIntoThePanelAndRereadsIt)
+{
+    Write("right/sent.txt", "sent by put");
+    Start();
+    EXPECT_FALSE(IsPanelConnected(LeftPanel));
+    Connect("ftp://me@host/pub");
+    EXPECT_TRUE(IsPanelConnected(LeftPanel));
+    EXPECT_FALSE(IsPanelConnected(RightPanel));
+    Type("put sent.txt");
+    Press(Qt::Key_Return);
+    Settle();
+    EXPECT_EQ(Read("served/pub/sent.txt"), "sent by put");
+    EXPECT_NE(RowOf(LeftPanel, "sent.txt"), -1) << "the remote panel was re-read";
+    AnswerNextDialog({Stroke::Click("No")});  // "Current session not saved, save?"
+    Press(Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    Settle();
+    EXPECT_FALSE(IsPanelConnected(LeftPanel));
 }
 
 TEST_F(RemotePanel, AllTenSlotsInUseOpenNothingAndAskNothing)
