@@ -137,8 +137,8 @@ TEST(PercentProgress, TarReportsOnlyChangedValues)
         std::uint64_t done, total;
     };
     // The first value is reported, repeats are not, a total of 0 reports nothing.
-    const Row rows[] = {{0, 10u << 20},          {32768u, 10u << 20}, {32768u * 2, 10u << 20},
-                        {32768u * 3, 10u << 20}, {5, 0},              {10u << 20, 10u << 20},
+    const Row rows[] = {{5, 0},                  {0, 10u << 20},         {32768u, 10u << 20},
+                        {32768u * 2, 10u << 20}, {32768u * 3, 10u << 20}, {10u << 20, 10u << 20},
                         {11u << 20, 10u << 20}};
     for (const Row& r : rows)
         EXPECT_FALSE(TarReportPercent(r.done, r.total, window.window, ProgressPercentCommand, last));

@@ -280,18 +280,20 @@ std::string Flags(DWORD start, DWORD mask, bool on)
     return text;
 }
 
+std::string Token(LPCSTR token) { return token != nullptr ? token : "nil"; }
+
 // One tokenizing interrupted by another and resumed through the saved position.
 std::string InterruptedTokens()
 {
     char text[] = "a;;b";
-    std::string out = NextToken(text, ';');
-    out += "|" + std::string(NextToken(nullptr, ';'));
+    std::string out = Token(NextToken(text, ';'));
+    out += "|" + Token(NextToken(nullptr, ';'));
     const LPSTR saved = GetTokenPos();
     char other[] = "x,y";
-    out += "|" + std::string(NextToken(other, ','));
+    out += "|" + Token(NextToken(other, ','));
     SetTokenPos(saved);
-    out += "|" + std::string(NextToken(nullptr, ';'));
-    return out + (NextToken(nullptr, ';') == nullptr ? "|nil" : "|more");
+    out += "|" + Token(NextToken(nullptr, ';'));
+    return out + "|" + Token(NextToken(nullptr, ';'));
 }
 
 }  // namespace
