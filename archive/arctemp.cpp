@@ -22,6 +22,8 @@
 #include "foundation/mainprocs.h"
 #include "foundation/registrations.h"
 #include "foundation/strtable.h"
+#include "foundation/treequeue.h"
+#include "platform/host/hostnames.h"
 #include "platform/host/hostpath.h"
 #include "platform/host/safeopen.h"
 #include "platform/win16/msgbox.h"
@@ -43,9 +45,10 @@ std::string MadeFolder(const std::string& name)
     return WithSlash(name);
 }
 
-// Removes everything below the open folder fd; links and files are unlinked, folders emptied
-// and removed, nothing is followed. False at the first error.
-bool EmptyFolderAt(int fd)
+// Removes everything below the open folder fd (whose Windows path is folder); links and files
+// are unlinked, folders emptied and removed and reported to the directory-tree files, nothing is
+// followed. False at the first error.
+bool EmptyFolderAt(int fd, const std::string& folder)
 {
     DIR* dir = fdopendir(fd);
     if (dir == nullptr) {
@@ -68,8 +71,11 @@ bool EmptyFolderAt(int fd)
             break;
         }
         if (S_ISDIR(st.st_mode)) {
-            const int sub = openat(dirfd(dir), e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            ok = sub >= 0 && EmptyFolderAt(sub) && unlinkat(dirfd(dir), e->d_name, AT_REMOVEDIR) == 0;
+            const std::string sub = folder + '\\' + kvhost::WindowsNameOf(e->d_name);
+            const int subFd = openat(dirfd(dir), e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            ok = subFd >= 0 && EmptyFolderAt(subFd, sub) && unlinkat(dirfd(dir), e->d_name, AT_REMOVEDIR) == 0;
+            if (ok)
+                TreeDirRemoved(sub.c_str());
         } else {
             ok = unlinkat(dirfd(dir), e->d_name, 0) == 0;
         }
@@ -84,6 +90,7 @@ bool EmptyFolderAt(int fd)
 struct HeldTree {
     kvhost::FolderHandle parent;
     std::string name;
+    std::string path;   // the tree's Windows path, without a trailing "\"
 };
 
 // The tree a path names when it may be deleted: a folder strictly below the temporary folder.
@@ -101,6 +108,7 @@ std::optional<HeldTree> HoldTempTree(std::string path)
     if (kvhost::OpenFolderBelow(place.root, above, false, tree.parent) != 0)
         return std::nullopt;
     tree.name = place.below.back();
+    tree.path = path;
     return tree;
 }
 
@@ -108,7 +116,7 @@ std::optional<HeldTree> HoldTempTree(std::string path)
 bool EmptyHeldTree(const HeldTree& tree)
 {
     const int fd = openat(tree.parent.Fd(), tree.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    return fd >= 0 && EmptyFolderAt(fd);
+    return fd >= 0 && EmptyFolderAt(fd, tree.path);
 }
 
 // The folder a copy goes into: the temporary folder itself while no file of the copy's name is
@@ -282,6 +290,7 @@ void WatchArchiveCopy(int startResult, HANDLE program, const std::string& copyNa
         FsRmDir(dir.c_str());
         if (LastFileError != 0)
             break;
+        TreeDirRemoved(dir.c_str());
     }
     FsChDir("\\");
 }

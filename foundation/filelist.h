@@ -24,6 +24,10 @@ constexpr BYTE efCompressed = 0x01;
 constexpr BYTE efShared = 0x04;
 constexpr BYTE efEncrypted = 0x08;
 constexpr BYTE efReparse = 0x10;
+// An archive member's marks: its archive is part of a multi-volume set; it continues in the next
+// volume.
+constexpr BYTE efMultiVolume = 0x10;
+constexpr BYTE efContinued = 0x20;
 constexpr BYTE efHighlight = 0x40;
 constexpr BYTE efQuickSearchHit = 0x80;
 

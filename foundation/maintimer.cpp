@@ -16,6 +16,7 @@
 #include "foundation/programstart.h"
 #include "foundation/progress.h"
 #include "foundation/startup.h"
+#include "foundation/treequeue.h"
 #include "platform/host/globalreset.h"
 #include "platform/host/hostpath.h"
 #include "platform/host/hosttemp.h"
@@ -88,6 +89,7 @@ void DeleteCopy(const std::string& name)
         FsRmDir(dir.c_str());
         if (LastFileError != 0)
             break;
+        TreeDirRemoved(dir.c_str());
         dir.resize(dir.rfind('\\'));
     }
 }
@@ -252,8 +254,11 @@ void DropEmptyWatchList()
         StopTimer(MainFormHandle(), 1);
     WatchTimerRunning = 0;
     const std::string kv = ProgramTempFolder() + "\\_kv";
-    if (IsInsideTempFolder(kv.c_str()) && FsIsDirectory(kv.c_str()))
+    if (IsInsideTempFolder(kv.c_str()) && FsIsDirectory(kv.c_str())) {
         FsRmDir(kv.c_str());
+        if (LastFileError == 0)
+            TreeDirRemoved(kv.c_str());
+    }
 }
 
 bool CheckChangedTempFile(tdeleteitem& entry, HWND window)

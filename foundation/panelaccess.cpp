@@ -282,6 +282,14 @@ const char* GetPanelPath(PanelSide side)
     return Shared(full);
 }
 
+std::string GetPanelArchiveFile(PanelSide side)
+{
+    std::string archive = GetPanelPath(side);
+    while (!archive.empty() && archive.back() == '\\')
+        archive.pop_back();
+    return archive;
+}
+
 const char* GetPanelDir(PanelSide side)
 {
     std::string path = GetPanelPath(side);

@@ -68,6 +68,9 @@ bool IsArchivePanel(PanelSide side);
 const char* GetPanelFullPath(PanelSide side);
 const char* GetPanelPath(PanelSide side);
 const char* GetPanelDir(PanelSide side);
+// The archive file an archive panel shows: its panel path, which ends right after the archive's
+// name, without the trailing "\".
+std::string GetPanelArchiveFile(PanelSide side);
 const char* GetPanelDirShort(PanelSide side);
 const char* GetPanelPathShort(PanelSide side);
 void SetPanelPathEx(PanelSide side, const char* path, bool addToHistory);

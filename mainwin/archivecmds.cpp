@@ -34,10 +34,12 @@
 #include "panels/panelstatus.h"
 #include "panels/treefile.h"
 #include "platform/host/hostpath.h"
+#include "platform/vcl/forms.h"
 #include "platform/win16/msgbox.h"
 #include "platform/win16/codepage.h"
 #include "platform/win16/profile.h"
 #include "platform/win16/shell.h"
+#include "platform/win16/ticks.h"
 #include "platform/win16/user.h"
 
 #include <cstdio>
@@ -115,6 +117,25 @@ bool FindEntryRecord(const std::string& archive, const tfilecollection& list, co
     return false;
 }
 
+// How long a program started on an archive unpacked whole may take to end after its box was
+// closed before its folder is left to the next start.
+constexpr DWORD kProgramEndWaitMs = 1000;
+
+// Whether the started process still runs once ms have passed; meanwhile the interface keeps
+// working (messages are processed) and the wait ends as soon as the process has ended.
+bool ProgramStillRunsAfter(HANDLE process, DWORD ms)
+{
+    if (process == 0)
+        return false;
+    const DWORD start = GetTickCount();
+    while (FsProcessRunning(process, false)) {
+        if (GetTickCount() - start >= ms || Application->Terminated())
+            return true;
+        Application->ProcessMessages();
+    }
+    return false;
+}
+
 // Starts an unpacked file: a program by itself, a document through its association.
 int StartUnpacked(HWND main, const std::string& file, bool program, const std::string& verb, HANDLE& process)
 {
@@ -138,9 +159,7 @@ void RunArchiveEntry(PanelSide side, bool openAsArchive, bool infoOnly, bool shi
         return;
     const tfileitem& item = *list->At(index);
     const HWND main = MainFormHandle();
-    std::string archive = GetPanelPath(side);
-    while (!archive.empty() && archive.back() == '\\')
-        archive.pop_back();
+    const std::string archive = GetPanelArchiveFile(side);
     const std::string ext = ExtensionOfName(item.Name);
     if (!infoOnly && ((IsArchiveExt(ext.c_str()) && !shift) || openAsArchive)) {
         // A nested archive: its copy in the temporary folder is shown as an archive, watched so
@@ -210,7 +229,7 @@ void RunArchiveEntry(PanelSide side, bool openAsArchive, bool infoOnly, bool shi
     }
     StartUnpacked(main, folder + item.Name, program, verb, process);
     MessageBox(main, LangStr(1371), kApplicationTitle, MB_OK);
-    if (process != 0 && FsProcessRunning(process, false))
+    if (ProgramStillRunsAfter(process, kProgramEndWaitMs))
         WriteIniString("Configuration", "WipeDir", folder.c_str());
     else
         RemoveTempTree(folder);

@@ -24,6 +24,7 @@
 #include "mainwin/cmdlinekeys.h"
 #include "mainwin/mainmsgs.h"
 #include "mainwin/mainwin.h"
+#include "mainwin/quickview.h"
 #include "panels/dragdrop.h"
 #include "panels/drivelist.h"
 #include "panels/paneldraw.h"
@@ -137,6 +138,9 @@ void TKORVANE::FormCloseQuery(bool& canClose)
     LeftList->Clear();
     RightList->Clear();
     idbExit->Hide();
+    // The quick view takes its unpacked copies with it, before the temporary folder is looked at.
+    if (QuickViewOpen())
+        CloseQuickView();
     FreeMainWindowLists();
     FsChDirPath(DefaultDriveRoot);
     // The copies of nested archives the panels showed go with the program, what changed in them

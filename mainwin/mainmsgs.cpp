@@ -268,7 +268,13 @@ void TKORVANE::WndProc(TMessage& m)
         m.Result = TRUE;
         return;
     case WM_QUERYENDSESSION:
-        m.Result = CanCloseAndSave() ? 1 : 0;
+        m.Result = 0;
+        if (CanCloseAndSave()) {
+            // The session ends without the close: the quick view's copies go now.
+            if (QuickViewOpen())
+                CloseQuickView();
+            m.Result = 1;
+        }
         return;
     case WM_DROPFILES:
         // Files dropped here by another program.

@@ -139,16 +139,20 @@ bool SelectByMask(PanelSide side, const std::string& mask, bool select)
         return false;
     // ">name" selects by a saved search, "<masks" by a raw mask list; a saved search that does not
     // exist leaves the text a plain mask list.
-    std::unique_ptr<TPanelCriteria> criteria;
+    std::unique_ptr<TMatchFile> criteria;
     std::string masks = mask;
     if (!mask.empty() && mask[0] == '>')
         criteria = CreateMatchFileFromText(mask);
     else if (!mask.empty() && mask[0] == '<')
         masks.erase(0, 1);
-    const std::string folder = GetPanelDir(side);
+    // A folder's files are read where the folder is held; an archive's members are unpacked for
+    // a look into them.
     std::optional<HeldPanelFolder> held;
-    if (criteria)
-        held.emplace(folder);
+    std::optional<TArchiveMemberTest> members;
+    if (criteria && list->ArchiveKind != 0)
+        members.emplace(*criteria, GetPanelArchiveFile(side), static_cast<std::int16_t>(list->ArchiveKind));
+    else if (criteria)
+        held.emplace(GetPanelDir(side));
     bool abort = false;
     const TKeepPosition keep(side);
     bool changed = false;
@@ -160,10 +164,11 @@ bool SelectByMask(PanelSide side, const std::string& mask, bool select)
             continue;
         const std::string name = LastNamePart(item->NameText());
         const bool taken =
-            criteria ? criteria->MatchesIn(held->Fd(), held->HostNameFor(name).c_str(), name.c_str(), item->Time,
-                                           item->Size(), item->Attr, (item->ExtFlags & efCompressed) != 0,
-                                           (item->ExtFlags & efEncrypted) != 0, abort)
-                     : MatchMaskList(masks.c_str(), name.c_str());
+            members ? members->Matches(*item, name.c_str(), abort)
+            : held  ? criteria->MatchesIn(held->Fd(), held->HostNameFor(name).c_str(), name.c_str(), item->Time,
+                                          item->Size(), item->Attr, (item->ExtFlags & efCompressed) != 0,
+                                          (item->ExtFlags & efEncrypted) != 0, abort)
+                    : MatchMaskList(masks.c_str(), name.c_str());
         if (!taken)
             continue;
         PanelListSelect(side, select, i);

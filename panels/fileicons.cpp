@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <utility>
 #include <string>
 
 #include "foundation/fileio.h"
@@ -41,6 +42,21 @@ constexpr const char* kThemePrefix = "theme:";
 
 bool traceStarted = false;
 int traceEnabled = -1;   // -1: [Configuration] DebugIcon not read yet
+// The extension GetFileIcon is looking up: AddBitmapToCache, which is given the icon file alone,
+// names it in its trace line.
+std::string lookupExtension;
+
+// Marks the extension of a lookup for the time of the lookup.
+class TLookupExtension {
+public:
+    explicit TLookupExtension(const std::string& ext) : previous_(std::exchange(lookupExtension, ext)) {}
+    ~TLookupExtension() { lookupExtension = previous_; }
+    TLookupExtension(const TLookupExtension&) = delete;
+    TLookupExtension& operator=(const TLookupExtension&) = delete;
+
+private:
+    std::string previous_;
+};
 
 bool ExtIs(const char* ext, std::initializer_list<const char*> names)
 {
@@ -389,7 +405,7 @@ int AddBitmapToCache(const char* file, HBITMAP bitmap, int iconIndex, int size)
     const int index = IconBitmapCache->CollectionInsert(item);
     if (index < 0)
         delete item;
-    Trace(nullptr, "Add to BMP cache: " + name + " -> ", index);
+    Trace(lookupExtension.c_str(), "Add to BMP cache: " + name + " -> ", index);
     return index;
 }
 
@@ -409,6 +425,7 @@ HBITMAP GetFileIcon(const char* name, const char* ext, int size, PanelSide)
     if (Showicons == 1)
         return PanelPictures[ppDocument];
     const std::string key = kvwin::LowerText(ext != nullptr ? ext : "");
+    const TLookupExtension lookup(key);
     Trace(key.c_str(), std::string("============== Requesting icon for file: ") + (name ? name : "") + "." + key +
                            ", Size: ",
           size);

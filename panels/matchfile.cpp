@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "archive/arclist.h"
+#include "archive/arctemp.h"
+#include "archive/arctype.h"
 #include "archive/unpackdispatch.h"
+#include "foundation/filelist.h"
 #include "foundation/general.h"
 #include "foundation/generalmisc.h"
 #include "foundation/masks.h"
@@ -581,6 +584,51 @@ std::int64_t TMatchFile::FindTextInHandle(FsHandle handle, bool& abort)
     if (NotContaining)
         return found ? -1 : 0;
     return found ? base : -1;
+}
+
+// ---- TArchiveMemberTest ----
+
+TArchiveMemberTest::TArchiveMemberTest(TMatchFile& criteria, std::string archivePath, std::int16_t archiveKind)
+    : criteria_(criteria), archive_(std::move(archivePath)), kind_(archiveKind)
+{
+    criteria_.KeptArchiveHandle = FsNoHandle;
+    if (!criteria_.TextCriterion || criteria_.TextPattern.empty())
+        return;
+    if (kind_ == PackerRar || kind_ == PackerAce) {
+        criteria_.TextCriterion = false;
+        return;
+    }
+    criteria_.SearchArchives = true;
+    const std::string folder = GetArchiveTempDir();
+    if (!folder.empty() && folder.back() == '\\')
+        tempFile_ = folder + "$SEARCH$.KD";
+}
+
+TArchiveMemberTest::~TArchiveMemberTest()
+{
+    DoneUnpackArchive(kind_, criteria_.KeptArchiveHandle);
+    criteria_.KeptArchiveHandle = FsNoHandle;
+}
+
+bool TArchiveMemberTest::Matches(const tfileitem& member, const char* name, bool& abort)
+{
+    ArchiveSearchRecord record;
+    record.Type = kind_;
+    std::snprintf(record.Name, sizeof record.Name, "%s", member.Name.c_str());
+    record.DateTime = member.Time;
+    record.Size = member.SizeLow;
+    record.SizeHigh = member.SizeHigh;
+    record.HeaderOffset = member.ReadOrder;
+    record.Attr = member.Attr;
+    if ((member.ExtFlags & efEncrypted) != 0)
+        record.Flags |= ArcFlagEncrypted;
+    if ((member.ExtFlags & efMultiVolume) != 0)
+        record.Flags |= ArcFlagMultiVolume;
+    if ((member.ExtFlags & efContinued) != 0)
+        record.Flags |= ArcFlagContinued;
+    return criteria_.Matches(archive_.c_str(), name, member.Time, member.Size(), member.Attr,
+                             (member.ExtFlags & efCompressed) != 0, (member.ExtFlags & efEncrypted) != 0, &record,
+                             tempFile_.c_str(), abort);
 }
 
 // ---- free functions ----

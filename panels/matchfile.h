@@ -15,6 +15,7 @@
 #include "platform/win16/wintypes.h"
 
 struct ArchiveSearchRecord;
+class tfileitem;
 
 // The name criterion's kinds.
 constexpr WORD MaskEveryName = 1;
@@ -104,6 +105,29 @@ public:
     std::int64_t FindTextInFile(const std::string& fileName, bool& abort);
     // The same for a file already open for reading.
     std::int64_t FindTextInHandle(FsHandle file, bool& abort);
+};
+
+// A saved search tested on the members of one archive, as an archive panel's ">" filter and the
+// group selection in an archive panel test them: a text criterion unpacks each member to the
+// private file "$SEARCH$.KD" in the archive temporary folder and looks into it (the member is in
+// an archive the user opened, so it is searched whatever the search's own archive setting says);
+// RAR and ACE members cannot be unpacked here, so their text criterion is dropped. The archive a
+// member was unpacked from stays open between members and is closed when the test goes.
+class TArchiveMemberTest {
+public:
+    TArchiveMemberTest(TMatchFile& criteria, std::string archivePath, std::int16_t archiveKind);
+    ~TArchiveMemberTest();
+    TArchiveMemberTest(const TArchiveMemberTest&) = delete;
+    TArchiveMemberTest& operator=(const TArchiveMemberTest&) = delete;
+    // One member of the listing (its Name the path inside the archive, ReadOrder its header
+    // offset) against every criterion; name is the name the name criteria see.
+    bool Matches(const tfileitem& member, const char* name, bool& abort);
+
+private:
+    TMatchFile& criteria_;
+    std::string archive_;
+    std::int16_t kind_;
+    std::string tempFile_;
 };
 
 // ">name" loads that saved search, "<masks" takes the raw mask list; nullptr for anything else

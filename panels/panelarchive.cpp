@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -21,9 +22,8 @@
 #include "foundation/startconfig.h"
 #include "foundation/mainform.h"
 #include "foundation/mainport.h"
-#include "foundation/registrations.h"
 #include "panels/panelread.h"
-#include "panels/panelcriteria.h"
+#include "panels/matchfile.h"
 #include "panels/panelstatus.h"
 #include "platform/vcl/stdctrls.h"
 #include "platform/win16/codepage.h"
@@ -125,11 +125,11 @@ tfileitem* ListingEntryOf(const ArchiveSearchRecord& rec, PackerTypeCode type, D
     if (rec.Flags & ArcFlagEncrypted)
         flags |= efEncrypted;
     if (rec.Flags & ArcFlagMultiVolume)
-        flags |= 0x10;
+        flags |= efMultiVolume;
     if (rec.Flags & ArcFlagContinued)
-        flags |= 0x20;
+        flags |= efContinued;
     if (type == PackerRar && (rec.Flags & kArcFlagFourth))
-        flags |= 0x20;
+        flags |= efContinued;
     return new tfileitem(name.c_str(), nullptr, rec.Size, rec.SizeHigh, rec.DateTime, rec.HeaderOffset, attr, flags,
                          rec.DiskNumber);
 }
@@ -299,9 +299,12 @@ void ReadPanelArchive(int archiveType, const char* archivePath, const char* inne
         }
     }
     const WORD kind = p.ArchiveListing->ArchiveKind;
-    std::unique_ptr<TPanelCriteria> criteria;
-    if (!filterText.empty() && filterText[0] == '>' && FilterServices().filterCriteria)
-        criteria = FilterServices().filterCriteria(filterText.c_str());
+    std::unique_ptr<TMatchFile> criteria;
+    if (!filterText.empty() && filterText[0] == '>')
+        criteria = CreateMatchFileFromText(filterText);
+    std::optional<TArchiveMemberTest> memberTest;
+    if (criteria)
+        memberTest.emplace(*criteria, archivePath, static_cast<std::int16_t>(kind));
     std::string masks = filterText;
     std::replace(masks.begin(), masks.end(), ';', ' ');
     const BYTE pathLen = static_cast<BYTE>(std::min<size_t>(std::strlen(archivePath), 255));
@@ -330,10 +333,8 @@ void ReadPanelArchive(int archiveType, const char* archivePath, const char* inne
                 continue;
         } else if (!allFiles) {
             show = true;
-            const bool pass = criteria ? criteria->Matches(archivePath, e.Name.c_str(), e.Time, e.Size(), e.Attr,
-                                                           (e.ExtFlags & efCompressed) != 0,
-                                                           (e.ExtFlags & efEncrypted) != 0, abort)
-                                       : MatchMaskList(masks.c_str(), e.Name.c_str() + (e.Name.rfind('\\') + 1));
+            const bool pass = memberTest ? memberTest->Matches(e, e.Name.c_str(), abort)
+                                         : MatchMaskList(masks.c_str(), e.Name.c_str() + (e.Name.rfind('\\') + 1));
             if (!pass)
                 continue;
         }

@@ -498,7 +498,8 @@ void ViewFiles(HWND main, bool internalOnly, WORD modifiers)
         viewer = ChooseOutsideViewer(chosen[0]->Name);
         internal = viewer.command == "none";
     }
-    if (!internal && IsArchivePanel(side))
+    // The first view inside an archive, by either viewer, offers the packer settings.
+    if (IsArchivePanel(side))
         FirstTimeZipStep(main);
     if (internal)
         ViewInternally(main, side, chosen, ignoreStartSettings);

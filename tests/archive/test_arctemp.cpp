@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -16,6 +17,7 @@
 #include "foundation/maintimer.h"
 #include "foundation/mainprocs.h"
 #include "foundation/settings.h"
+#include "foundation/treequeue.h"
 #include "platform/win16/profile.h"
 #include "platform/host/hostpath.h"
 #include "platform/host/hosttemp.h"
@@ -150,9 +152,30 @@ TEST_F(ArcTemp, ACopyWhoseProgramFailedGoesAtOnce)
     const std::string kv = GetArchiveTempDir();
     fs::create_directories(tempHost_ + "/_kv/dir");
     std::ofstream(tempHost_ + "/_kv/dir/f.txt") << "x";
+    (void)TakeTreeDirsRemoved();
     WatchArchiveCopy(2, 0, "dir\\f.txt", CopyStamp{}, "C:\\a.zip\\", "", "");
     EXPECT_FALSE(fs::exists(tempHost_ + "/_kv"));
     EXPECT_TRUE(TempFileWatchList.empty());
+    EXPECT_EQ(TakeTreeDirsRemoved(), (std::vector<std::string>{temp_ + "_kv\\dir", temp_ + "_kv"}))
+        << "each folder that went is reported to the directory-tree files";
+}
+
+// Every folder a temporary tree loses on its way out is reported to the directory-tree files,
+// deepest first; the tree's own folder is its remover's to report.
+TEST_F(ArcTemp, TheFoldersOfATempTreeAreReportedAsTheyGo)
+{
+    fs::create_directories(tempHost_ + "/_kv0/sub/deeper");
+    fs::create_directories(tempHost_ + "/_kv0/empty");
+    std::ofstream(tempHost_ + "/_kv0/sub/deeper/f") << "x";
+    (void)TakeTreeDirsRemoved();
+    ASSERT_TRUE(RemoveTempTree(temp_ + "_kv0\\"));
+    EXPECT_FALSE(fs::exists(tempHost_ + "/_kv0"));
+    std::vector<std::string> removed = TakeTreeDirsRemoved();
+    const auto at = [&removed](const std::string& path) { return std::find(removed.begin(), removed.end(), path); };
+    ASSERT_EQ(removed.size(), 3u);
+    EXPECT_NE(at(temp_ + "_kv0\\empty"), removed.end());
+    EXPECT_NE(at(temp_ + "_kv0\\sub\\deeper"), removed.end());
+    EXPECT_LT(at(temp_ + "_kv0\\sub\\deeper"), at(temp_ + "_kv0\\sub")) << "deepest first";
 }
 
 TEST_F(ArcTemp, TheStartUpCleanUpDeletesThroughTheTempTreeRules)

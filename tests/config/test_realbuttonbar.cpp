@@ -689,7 +689,8 @@ TEST_F(RealButtonBar, TooltipTextsComeFromTheMenu)
         ASSERT_FALSE(menuCaptions.empty());
         EXPECT_EQ(menuCaptions[0], r.first);
     }
-    EXPECT_EQ(Bar()->ButtonHint(3, false), "Brief");
+    EXPECT_EQ(Bar()->ButtonHint(3, false), "&Brief") << "the menu caption with its letter, unless asked";
+    EXPECT_EQ(Bar()->ButtonHint(3, true), "Brief");
     EXPECT_EQ(Bar()->ButtonHint(4, false), "269") << "no menu item for 269 nor for its twin 69";
 }
 

@@ -6,19 +6,28 @@
 
 #include "foundation/userkeys.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <QTimer>
+
 #include "mainform_world.h"
+#include "archive/packinfd.h"
+#include "foundation/dialog_driver.h"
+#include "foundation/langunit.h"
+#include "platform/host/hostpath.h"
+#include "platform/win16/ticks.h"
 #include "archive/arcfront.h"
 #include "archive/arctemp.h"
 #include "archive/unzipdl.h"
@@ -172,6 +181,15 @@ protected:
         }
         return std::string();
     }
+    // The desktop's application for text files: the script (made executable here) with the file.
+    void OpenTextFilesWith(const std::string& script)
+    {
+        chmod(script.c_str(), 0755);
+        std::filesystem::create_directories(world.root + "/data/applications");
+        std::ofstream(world.root + "/data/applications/script.desktop")
+            << "[Desktop Entry]\nType=Application\nName=Script\nExec=" << script << " %f\nMimeType=text/plain;\n";
+        std::ofstream(world.root + "/config/mimeapps.list") << "[Default Applications]\ntext/plain=script.desktop\n";
+    }
     std::vector<WORD> PostedCommands()
     {
         std::vector<WORD> out;
@@ -291,11 +309,7 @@ TEST_F(OpenEntry, AProgramStartsAndADocumentOpensWithTheDesktopApplication)
     const std::string rec = world.root + "/rec.sh";
     std::ofstream(rec) << "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" << args << ".part'\nmv '" << args
                        << ".part' '" << args << "'\n";
-    chmod(rec.c_str(), 0755);
-    std::filesystem::create_directories(world.root + "/data/applications");
-    std::ofstream(world.root + "/data/applications/rec.desktop")
-        << "[Desktop Entry]\nType=Application\nName=Rec\nExec=" << rec << " %f\nMimeType=text/plain;\n";
-    std::ofstream(world.root + "/config/mimeapps.list") << "[Default Applications]\ntext/plain=rec.desktop\n";
+    OpenTextFilesWith(rec);
     world.Write("my doc.txt", "hello\n");
     TKORVANE& f = MakeIn("C:\\");
     Point(LeftPanel, "prog");
@@ -557,6 +571,71 @@ TEST_F(OpenEntry, ACopyChangedRightAfterItsProgramStartedIsStillAskedAbout)
     f.ExecuteCommand(1001, 0);
     ASSERT_EQ(boxes.size(), 1u) << "the changed copy is asked about";
     EXPECT_NE(boxes[0].find("top.txt"), std::string::npos) << boxes[0];
+}
+
+// "Unpack everything and run": once the box with text 1371 is closed, the program started on the
+// archive unpacked whole is waited for, the interface working meanwhile, up to a second. One that
+// ends meanwhile takes its folder along; one that still runs leaves the folder to the next start.
+TEST_F(OpenEntry, UnpackingEverythingWaitsASecondForTheProgramToEnd)
+{
+    const std::string pidFile = world.root + "/pid", script = world.root + "/wait.sh";
+    std::ofstream(script) << "#!/bin/sh\necho $$ > '" << pidFile << ".part'\nmv '" << pidFile << ".part' '" << pidFile
+                          << "'\nexec sleep 600\n";
+    OpenTextFilesWith(script);
+    world.Write("pack/doc.txt", "doc");
+    Zip("a.zip", "pack", {"doc.txt"});
+    TKORVANE& f = MakeIn("C:\\");
+    Point(LeftPanel, "a.zip");
+    f.ExecuteCommand(1001, 0);
+    ASSERT_EQ(Path(LeftPanel), "C:\\a.zip\\");
+    // The started program (the script, then the sleep it became) ends, and is gone.
+    const auto endProgram = [&] {
+        ASSERT_FALSE(WaitForFile(pidFile).empty()) << "the program started";
+        const pid_t pid = static_cast<pid_t>(std::stol(WaitForFile(pidFile)));
+        kill(pid, SIGKILL);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (kill(pid, 0) == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+    };
+    struct Way {
+        const char* what;
+        std::function<void()> duringTheWait;
+        bool ends;
+    };
+    const Way ways[] = {
+        {"the program ends during the wait", endProgram, true},
+        {"a second passes", [] { AdvanceTickCount(1000); }, false},
+    };
+    const std::string folder = ProgramTempFolder() + "\\_kv0\\";
+    const std::string hostFolder = kvhost::HostPathOf(folder).value_or("?");
+    for (const Way& w : ways) {
+        SCOPED_TRACE(w.what);
+        std::filesystem::remove(pidFile);
+        WritePrivateProfileString("Configuration", "WipeDir", nullptr, SettingsFilePath);
+        dialogtest::WhenShown<TDLGPACKERINFO>([](TDLGPACKERINFO& dlg) { dlg.Button1->Click(); });
+        kvwin::SetMessageBoxHook([&](HWND, const std::string& text, const std::string&, UINT) {
+            boxes.push_back(text);
+            if (text == LangStr(1371))
+                QTimer::singleShot(0, w.duringTheWait);
+            return IDOK;
+        });
+        Point(LeftPanel, "doc.txt");
+        f.ExecuteCommand(1001, 0);
+        SetModalShowHook(nullptr);
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_EQ(boxes.back(), LangStr(1371));
+        char wipe[MAX_PATH] = "";
+        GetPrivateProfileString("Configuration", "WipeDir", "", wipe, sizeof wipe, SettingsFilePath);
+        if (w.ends) {
+            EXPECT_STREQ(wipe, "");
+            EXPECT_FALSE(std::filesystem::exists(hostFolder)) << "the folder went with the program";
+        } else {
+            EXPECT_EQ(std::string(wipe), folder);
+            EXPECT_TRUE(std::filesystem::exists(hostFolder + "/doc.txt")) << "the running program keeps it";
+            endProgram();
+            std::filesystem::remove_all(hostFolder);
+        }
+    }
 }
 
 // A double click on a tree row opens its directory in the other panel and opens or closes its

@@ -6,14 +6,17 @@
 #include <QDeadlineTimer>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "config/confall.h"
 #include "foundation/fileio.h"
 #include "foundation/mainprocs.h"
+#include "mainwin/quickview.h"
 #include "platform/vcl/forms.h"
 #include "platform/win16/profile.h"
+#include "platform/win16/ticks.h"
 #include "realform.h"
 #include "toolrun.h"
 
@@ -139,6 +142,34 @@ protected:
         CursorTo(name);
         Press(Qt::Key_Return);
     }
+    // A look at the options dialog as it is up: the page it shows goes to pages (-1: none is up).
+    static Stroke NoteOptionsPage(std::vector<int>& pages)
+    {
+        return Stroke::Do([&pages](QWidget*) {
+            for (int i = Screen->FormCount() - 1; i >= 0; --i)
+                if (auto* d = dynamic_cast<TDLGCONFIGALL*>(Screen->Forms(i))) {
+                    pages.push_back(d->Notebook->PageIndex());
+                    return;
+                }
+            pages.push_back(-1);
+        });
+    }
+    // The program inside left/a.zip with the quick view (Ctrl+Q) showing one.txt, which it unpacked
+    // into its own folder ("$q") of the archive temporary folder.
+    void ShowAMemberInTheQuickView()
+    {
+        ASSERT_NO_FATAL_FAILURE(StartInsideATwoFileZip());
+        CursorTo("two.txt");
+        Press(Qt::Key_Q, Qt::ControlModifier);
+        ASSERT_TRUE(QuickViewOpen());
+        // The quick view follows the cursor once the arrow keys rest (timer 6).
+        Press(Qt::Key_Up);
+        ASSERT_TRUE(QTest::qWaitFor([] {
+            AdvanceTickCount(500);
+            return !TempCopies().empty();
+        }, 5000)) << "the quick view unpacked one.txt";
+        ASSERT_NE(TempCopies()[0].find("/$q/one.txt"), std::string::npos) << TempCopies()[0];
+    }
 };
 
 TEST_F(ArchivePanel, F5UnpacksTheEntryUnderTheCursorAndF8DeletesOneFromTheArchive)
@@ -177,39 +208,71 @@ TEST_F(ArchivePanel, TheOverwriteQuestionOfAMemberNamesTheMember)
     EXPECT_EQ(Read("right/one.txt"), "old");
 }
 
-// The very first archive command opens the options at the packer page, once, before its own
-// dialog, and the command goes on after it; the key is cleared, so the next F5 goes straight to
-// the unpack dialog.
+// The very first archive command, F5 (unpack) or F3 (view in the built-in viewer), opens the
+// options at the packer page, once, before its own dialog, and the command goes on after it; the
+// key is cleared, so the next command goes straight on.
 TEST_F(ArchivePanel, TheFirstArchiveCommandOpensThePackerOptionsOnce)
 {
-    WritePrivateProfileString("Configuration", "FirstTimeZIP", "1", SettingsFilePath);
     ASSERT_NO_FATAL_FAILURE(StartInsideATwoFileZip());
-    std::vector<int> pages;
-    const Stroke notePage = Stroke::Do([&pages](QWidget*) {
-        for (int i = Screen->FormCount() - 1; i >= 0; --i)
-            if (auto* d = dynamic_cast<TDLGCONFIGALL*>(Screen->Forms(i))) {
-                pages.push_back(d->Notebook->PageIndex());
-                return;
-            }
-        pages.push_back(-1);
-    });
-    for (const char* name : {"one.txt", "two.txt"}) {
-        SCOPED_TRACE(name);
-        const bool first = std::string(name) == "one.txt";
-        CursorTo(name);
-        if (first)
-            AnswerNextDialog({notePage, Stroke(Qt::Key_Escape)});   // the options, closed
-        AnswerNextDialog({Stroke(Qt::Key_Return)});                  // the unpack dialog
-        AnswerNextDialog({Stroke(Qt::Key_Escape)});                  // a dialog that should not come
-        Press(Qt::Key_F5);
-        EXPECT_EQ(UnusedAnswers(), 1u) << (first ? "the options, then the unpack dialog" : "only the unpack dialog");
-        char key[16] = "";
-        GetPrivateProfileString("Configuration", "FirstTimeZIP", "<absent>", key, sizeof key, SettingsFilePath);
-        EXPECT_STREQ(key, "0");
-        EXPECT_EQ(Read(std::string("right/") + name), first ? "1" : "2") << "the command went on";
-        ForgetUnusedAnswers();
+    struct Command {
+        const char* what;
+        Qt::Key key;
+        std::vector<Stroke> ownDialog;   // the answer to its own dialog; none: it has none
+        std::function<bool(const std::string& name, size_t viewersBefore)> wentOn;
+    };
+    const Command commands[] = {
+        {"F5 unpacks", Qt::Key_F5, {Stroke(Qt::Key_Return)},
+         [this](const std::string& name, size_t) { return Read("right/" + name) == (name == "one.txt" ? "1" : "2"); }},
+        {"F3 shows the member", Qt::Key_F3, {},
+         [](const std::string&, size_t viewersBefore) { return ViewerWindowList.size() == viewersBefore + 1; }},
+    };
+    for (const Command& c : commands) {
+        SCOPED_TRACE(c.what);
+        WritePrivateProfileString("Configuration", "FirstTimeZIP", "1", SettingsFilePath);
+        std::vector<int> pages;
+        for (const char* name : {"one.txt", "two.txt"}) {
+            SCOPED_TRACE(name);
+            const bool first = std::string(name) == "one.txt";
+            const size_t viewers = ViewerWindowList.size();
+            CursorTo(name);
+            if (first)
+                AnswerNextDialog({NoteOptionsPage(pages), Stroke(Qt::Key_Escape)});   // the options, closed
+            if (!c.ownDialog.empty())
+                AnswerNextDialog(c.ownDialog);
+            AnswerNextDialog({Stroke(Qt::Key_Escape)});   // a dialog that should not come
+            Press(c.key);
+            EXPECT_EQ(UnusedAnswers(), 1u) << (first ? "the options, then the command" : "only the command");
+            char key[16] = "";
+            GetPrivateProfileString("Configuration", "FirstTimeZIP", "<absent>", key, sizeof key, SettingsFilePath);
+            EXPECT_STREQ(key, "0");
+            EXPECT_TRUE(c.wentOn(name, viewers)) << "the command went on";
+            ForgetUnusedAnswers();
+        }
+        EXPECT_EQ(pages, std::vector<int>{PagePacker}) << "the options came once, at the packer page";
     }
-    EXPECT_EQ(pages, std::vector<int>{PagePacker}) << "the options came once, at the packer page";
+}
+
+// The program closed (Alt+X) while the quick view shows a member of the archive panel: the quick
+// view's copy goes with it, and with it the archive temporary folder. When the session ends
+// (WM_QUERYENDSESSION) the quick view's copy goes the same way.
+TEST_F(ArchivePanel, ClosingTheProgramTakesTheQuickViewsCopyAlong)
+{
+    ASSERT_NO_FATAL_FAILURE(ShowAMemberInTheQuickView());
+    // The test's process goes on after its main form closes.
+    Application->MainForm = nullptr;
+    Press(Qt::Key_X, Qt::AltModifier);
+    EXPECT_EQ(Korvane, nullptr) << "Alt+X closed the program";
+    EXPECT_EQ(TempCopies(), std::vector<std::string>{});
+    EXPECT_FALSE(std::filesystem::exists(kvhost::HostPathOf(ArchiveTempDirName()).value_or("?")))
+        << "the archive temporary folder went";
+}
+
+TEST_F(ArchivePanel, TheEndOfTheSessionTakesTheQuickViewsCopyAlong)
+{
+    ASSERT_NO_FATAL_FAILURE(ShowAMemberInTheQuickView());
+    EXPECT_EQ(SendMessage(Korvane->Handle(), WM_QUERYENDSESSION, 0, 0), 1);
+    EXPECT_FALSE(QuickViewOpen());
+    EXPECT_EQ(TempCopies(), std::vector<std::string>{});
 }
 
 // Enter on the TAR inside a TGZ shows it from a copy in the archive temporary folder; the copy

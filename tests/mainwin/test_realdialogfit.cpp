@@ -313,7 +313,7 @@ protected:
             {"FTP Connect", menu('N', "FTP Connect...")},
             {"FTP New Connection", menu('N', "FTP New Connection...")},
             {"PORT Connection", menu('N', "PORT Connection To Other PC...")},
-            {"Custom filter", menu('S', "Custom...")},
+            {"Custom filter", menu('W', "Custom...")},
             {"Unpack Specific Files", menu('F', "Unpack Specific Files...")},
             {"Decode File", menu('F', "Decode File (MIME,UUE,XXE,BinHex)...")},
             {"Calculate Occupied Space", menu('F', "Calculate Occupied Space...")},

@@ -265,6 +265,40 @@ TEST_F(RealMenuKeys, EachItemShowsTheKeyThatRunsItsCommand)
     }
 }
 
+// A letter typed in an open menu chooses the item whose caption marks it with "&": the menu closes
+// and the command runs.
+TEST_F(RealMenuKeys, ALetterInAnOpenMenuChoosesItsItem)
+{
+    Write("left/a.txt");
+    Write("left/b.txt");
+    Write("left/sub/c.txt");
+    Start();
+    const std::vector<std::string> files = {"a.txt", "b.txt"};
+    struct Letter {
+        char menu;
+        Qt::Key letter;
+        const char* item;
+        std::function<bool()> done;
+    };
+    const Letter letters[] = {
+        {'M', Qt::Key_A, "Select All", [&] { return SelectedNames(LeftPanel) == files; }},
+        {'M', Qt::Key_N, "Unselect All", [] { return SelectedNames(LeftPanel).empty(); }},
+        {'M', Qt::Key_C, "Compare Directories", [&] { return SelectedNames(LeftPanel) == files; }},
+        {'W', Qt::Key_F, "Full", [] { return PanelState[LeftPanel].ViewMode == vmFull; }},
+        {'W', Qt::Key_B, "Brief", [] { return PanelState[LeftPanel].ViewMode == vmBrief; }},
+    };
+    for (const Letter& l : letters) {
+        SCOPED_TRACE(l.item);
+        Press(static_cast<Qt::Key>(Qt::Key_A + (l.menu - 'A')), Qt::AltModifier);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr) << "Alt+" << l.menu << " opened its menu";
+        QTest::keyClick(menu, l.letter);
+        Settle();
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "the menu closed";
+        EXPECT_TRUE(l.done());
+    }
+}
+
 TEST_F(RealMenuKeys, AKeyTheUserBoundShowsOnItsCommandsItemAndNoLongerOnTheOldOne)
 {
     WritePrivateProfileString("Shortcuts", "C+N", "502", SettingsFilePath);

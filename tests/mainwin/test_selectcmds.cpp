@@ -4,12 +4,15 @@
 // saved search whose text is read from the files of the folder the selection holds.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "linkswapper.h"
 #include "mainform_world.h"
+#include "archive/arctemp.h"
+#include "foundation/fileio.h"
 #include "foundation/startconfig.h"
 #include "mainwin/selectcmds.h"
 #include "panels/panelread.h"
@@ -163,6 +166,32 @@ TEST_F(SelectCmds, BySavedSearchTextReadsTheFilesOfTheFolderItHolds)
                 << "the files of two folders were read";
             return true;
         });
+}
+
+// In an archive panel the same saved search looks into the members: each is unpacked to the
+// private copy, looked into, and the copy goes again.
+TEST_F(SelectCmds, BySavedSearchTextInAnArchivePanelLooksIntoTheMembers)
+{
+    WritePrivateProfileString("searches", "near_SearchFor", "*.txt", SettingsFilePath);
+    WritePrivateProfileString("searches", "near_SearchText", "needle", SettingsFilePath);
+    WritePrivateProfileString("searches", "near_SearchFlags", "0|", SettingsFilePath);
+    world.Write("pack/a.txt", "a needle");
+    world.Write("pack/b.txt", "b");
+    world.Write("pack/sub/c.txt", "c needle");
+    world.Write("pack/sub/d.txt", "d");
+    ASSERT_EQ(std::system(("cd '" + world.home + "/pack' && zip -q -r ../h.zip a.txt b.txt sub").c_str()), 0);
+    TKORVANE& f = MakeIn("C:\\");
+    Point("h.zip");
+    f.ExecuteCommand(1001, 0);
+    ASSERT_EQ(std::string(GetPanelFullPath(LeftPanel)), "C:\\h.zip\\");
+    EXPECT_TRUE(SelectByMask(LeftPanel, ">near", true));
+    EXPECT_EQ(Selected(), std::set<std::string>{"a.txt"});
+    Point("sub");
+    f.ExecuteCommand(1001, 0);
+    ASSERT_EQ(std::string(GetPanelFullPath(LeftPanel)), "C:\\h.zip\\sub\\");
+    EXPECT_TRUE(SelectByMask(LeftPanel, ">near", true));
+    EXPECT_EQ(Selected(), std::set<std::string>{"sub\\c.txt"});
+    EXPECT_FALSE(FsExists((GetArchiveTempDir() + "$SEARCH$.KD").c_str())) << "the private copy goes";
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "mainform_world.h"
 #include "archive/arctemp.h"
 #include "foundation/maintimer.h"
+#include "foundation/treequeue.h"
 #include "foundation/fileio_shell.h"
 #include "foundation/inputdlg.h"
 #include "platform/host/hostpath.h"
@@ -237,6 +238,25 @@ TEST_F(WatchedCopies, AnUnchangedCopyGoesWithItsFoldersAndAHelpFileTakesItsGid)
     EXPECT_FALSE(fs::exists(fs::path(host).replace_extension(".GID")));
     EXPECT_FALSE(fs::exists(kvhost::TempDirectoryHost() + "/_kv"));
     EXPECT_TRUE(boxes.empty());
+}
+
+// The folders the watch removes, the copy's own and the emptied archive temporary folder, are
+// reported to the directory-tree files, also when the copy lay elsewhere and only the emptied
+// temporary folder goes.
+TEST_F(WatchedCopies, EveryFolderTheWatchRemovesIsReportedToTheTreeFiles)
+{
+    MakeWith({"keep.txt"});
+    const std::string kv = ProgramTempFolder() + "\\_kv";
+    WatchTempFile(MakeCopy("note.txt").c_str(), ShortProgram(), "C:\\a.zip", 0, 0);
+    (void)TakeTreeDirsRemoved();
+    CheckWatchedFiles(Korvane->Handle(), 1);
+    EXPECT_EQ(TakeTreeDirsRemoved(), (std::vector<std::string>{kv + "\\sub", kv}));
+    fs::create_directories(kvhost::TempDirectoryHost() + "/_kv");
+    WatchTempFile("C:\\keep.txt", 0);
+    CheckWatchedFiles(Korvane->Handle(), 1);
+    EXPECT_TRUE(fs::exists(world.home + "/keep.txt"));
+    EXPECT_FALSE(fs::exists(kvhost::TempDirectoryHost() + "/_kv"));
+    EXPECT_EQ(TakeTreeDirsRemoved(), std::vector<std::string>{kv});
 }
 
 TEST_F(WatchedCopies, AChangedCopyAsksAndAnOpenDialogDefersTheQuestion)

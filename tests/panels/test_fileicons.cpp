@@ -230,7 +230,7 @@ TEST_F(FileIcons, TheTraceFileRecordsEveryStep)
     EXPECT_NE(std::find(lines.begin(), lines.end(), "aaa  ExtractIconEx: c:\\icons\\blue.ico, 0 -> " +
                                                          lines[2].substr(lines[2].rfind(' ') + 1)),
               lines.end());
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "\"\"  Add to BMP cache: c:\\icons\\blue.ico -> 0"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "aaa  Add to BMP cache: c:\\icons\\blue.ico -> 0"), lines.end());
     EXPECT_NE(std::find(lines.begin(), lines.end(), "aaa  Add to association cache: 0 -> 0"), lines.end());
     EXPECT_NE(std::find(lines.begin(), lines.end(), "aaa  Assoc. cache hit: c:\\icons\\blue.ico: 0"), lines.end());
 }

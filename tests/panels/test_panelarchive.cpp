@@ -5,9 +5,13 @@
 #include <fstream>
 
 #include "archive/arclist_fixture.h"
+#include "archive/arctemp.h"
+#include "foundation/fileio.h"
+#include "foundation/settings.h"
 #include "panelfixture.h"
 #include "panels/panelarchive.h"
 #include "platform/win16/msgbox.h"
+#include "platform/win16/profile.h"
 
 namespace {
 
@@ -95,6 +99,28 @@ TEST_F(PanelArchive, AnEncryptedMemberCarriesTheEncryptedMark)
         EXPECT_EQ((list.At(i)->ExtFlags & efEncrypted) != 0, list.At(i)->Name == "s.txt");
         EXPECT_NE(list.At(i)->ExtFlags & efCompressed, 0) << "deflate and store are built in";
     }
+}
+
+// A saved search that looks for a text, set as the panel's filter, shows the members whose text
+// holds it: each is unpacked to the private copy, looked into, and the copy goes again. Folders
+// stay, as a filter never hides them.
+TEST_F(PanelArchive, ASavedSearchForATextLooksIntoEachMember)
+{
+    WritePrivateProfileString("searches", "near_SearchFor", "*.txt", SettingsFilePath);
+    WritePrivateProfileString("searches", "near_SearchText", "needle", SettingsFilePath);
+    WritePrivateProfileString("searches", "near_SearchFlags", "0|", SettingsFilePath);
+    world.fs.Write("src/a.txt", "a needle");
+    world.fs.Write("src/b.txt", "b");
+    world.fs.Write("src/sub/c.txt", "c needle");
+    world.fs.Write("src/sub/d.txt", "d");
+    ASSERT_EQ(arctest::RunTool({"zip", "-q", "-r", "../h.zip", "a.txt", "b.txt", "sub"}, world.fs.home + "/src"), 0);
+    ASSERT_TRUE(Open("c:\\h.zip", ">near"));
+    EXPECT_EQ(Names(LeftPanel), (NameList{"..", "sub", "a.txt"}));
+    ASSERT_TRUE(Open("c:\\h.zip\\sub", ">near"));
+    EXPECT_EQ(Names(LeftPanel), (NameList{"..", "sub\\c.txt"}));
+    const std::string copy = GetArchiveTempDir() + "$SEARCH$.KD";
+    EXPECT_FALSE(FsExists(copy.c_str())) << "the private copy goes";
+    EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(PanelArchive, LhaAndArjArchivesOpenLikeFolders)
