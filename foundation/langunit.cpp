@@ -1,10 +1,11 @@
 #include "foundation/langunit.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <set>
 #include <string_view>
 #include <vector>
@@ -28,9 +29,13 @@ namespace {
 
 LanguageFileState g_language;
 
-// The two result buffers of LangStr and the index of the one the next call fills.
-std::array<std::array<char, 256>, 2> g_langBuffers;
-BYTE g_langIndex = 0;
+// The texts LangStr has handed out, one storage per number: a caller that holds a text while it
+// asks for more (a message and its caption, the pieces of one line) keeps the text it asked for.
+// When a number's text changes (another language file), its old storage is retired, not freed, so
+// that a text still held stays readable. Both live to the end of the program: only the texts of
+// language files ever loaded are kept, a few kilobytes each.
+std::map<WORD, std::unique_ptr<std::string>> g_handedTexts;
+std::vector<std::unique_ptr<std::string>> g_retiredTexts;
 
 std::set<int> g_missingShown;
 MissingTextHandler g_missingHandler;
@@ -40,7 +45,6 @@ void ResetLanguageUnit()
 {
     FreeLanguageFile();
     g_language = LanguageFileState{};
-    g_langIndex = 0;
     g_missingShown.clear();
     g_missingHandler = nullptr;
 }
@@ -331,6 +335,23 @@ void DecodeTextEscapes(const char* source, char* destination)
 
 // ---- LangStr ----
 
+namespace {
+
+// The number's own storage holding text: the one handed out before when the text is the same,
+// else a new one (the old one retired).
+LPCSTR HandedText(WORD number, const char* text)
+{
+    std::unique_ptr<std::string>& held = g_handedTexts[number];
+    if (held != nullptr && *held == text)
+        return held->c_str();
+    if (held != nullptr)
+        g_retiredTexts.push_back(std::move(held));
+    held = std::make_unique<std::string>(text);
+    return held->c_str();
+}
+
+}  // namespace
+
 bool SameFormatConversions(const char* a, const char* b)
 {
     return FormatConversions(a) == FormatConversions(b);
@@ -338,10 +359,8 @@ bool SameFormatConversions(const char* a, const char* b)
 
 LPCSTR LangStr(WORD number)
 {
-    if (g_langIndex > 1)
-        g_langIndex = 0;
-    char* buffer = g_langBuffers[g_langIndex].data();
-    const int room = static_cast<int>(g_langBuffers[g_langIndex].size()) - 1;
+    char buffer[256];
+    const int room = static_cast<int>(sizeof buffer) - 1;
     char builtin[256];
     const bool hasBuiltin = LoadBuiltinText(number, builtin, room) >= 0;
     bool found = g_language.loaded != 0 && FindLanguageText(number, buffer, room);
@@ -357,8 +376,7 @@ LPCSTR LangStr(WORD number)
     }
     buffer[room] = '\0';
     ReplaceFormerName(buffer, room + 1);
-    g_langIndex ^= 1;
-    return buffer;
+    return HandedText(number, buffer);
 }
 
 void SetMissingTextHandler(MissingTextHandler handler)

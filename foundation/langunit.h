@@ -50,9 +50,11 @@ std::string LookupLanguageString(int number);
 // backslash stays. The result is never longer than the source.
 void DecodeTextEscapes(const char* source, char* destination);
 
-// The text of a number, in one of two alternating 256-byte buffers: valid until the second
-// following call. A language text whose format conversions differ from the built-in text's is
-// not used; the built-in text stands in, so a language file cannot change what a format reads.
+// The text of a number (at most 255 characters). Each number's text has storage of its own that
+// stays valid to the end of the program, so any number of look-ups can stand in one expression
+// and none overwrites another. A language text whose format conversions differ from the built-in
+// text's is not used; the built-in text stands in, so a language file cannot change what a
+// format reads.
 LPCSTR LangStr(WORD number);
 // The parts of a text of several lines (header captions, menu items), split at its line feeds.
 std::vector<std::string> SplitAtLf(const std::string& text);

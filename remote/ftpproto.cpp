@@ -227,13 +227,25 @@ std::string TransferProgressLine(WORD verbText, std::uint64_t position, bool pau
     return line;
 }
 
-void TProtoFtp::FormatTransferSpeed(const std::function<void(const std::string&, std::int16_t)>& report,
-                                    const std::string& source, const std::string& target, std::uint64_t bytes,
-                                    std::int32_t elapsedMs)
+std::string ConnectTimeLine()
 {
-    if (!report)
-        return;
-    std::string line = "Copied (" + LocalStampNow() + "): " + source + " -> " + target;
+    const std::string stamp = LocalStampNow();
+    return stamp.empty() ? std::string() : "Connect to: (" + stamp + ")";
+}
+
+std::string StampedHead(const char* verb)
+{
+    const std::string stamp = LocalStampNow();
+    return stamp.empty() ? std::string() : std::string(verb) + " (" + stamp + "): ";
+}
+
+std::string TransferSpeedLine(const std::string& source, const std::string& target, std::uint64_t bytes,
+                              std::int32_t elapsedMs)
+{
+    const std::string head = StampedHead("Copied");
+    if (head.empty())
+        return {};
+    std::string line = head + source + " -> " + target;
     if (bytes != 0) {
         char count[40] = {};
         FormatThousands64(static_cast<std::int64_t>(bytes), count);
@@ -248,7 +260,17 @@ void TProtoFtp::FormatTransferSpeed(const std::function<void(const std::string&,
             std::snprintf(text, sizeof text, ", %.1f kbytes/s", rate * 1000 / 1024);
         line += text;
     }
-    report(line, LogSpeed);
+    return line;
+}
+
+void TProtoFtp::FormatTransferSpeed(const std::function<void(const std::string&, std::int16_t)>& report,
+                                    const std::string& source, const std::string& target, std::uint64_t bytes,
+                                    std::int32_t elapsedMs)
+{
+    if (!report)
+        return;
+    if (const std::string line = TransferSpeedLine(source, target, bytes, elapsedMs); !line.empty())
+        report(line, LogSpeed);
 }
 
 // ---- the overwrite question ----

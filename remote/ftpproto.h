@@ -335,6 +335,16 @@ struct TransferPace {
 // The local date and time now, as the log's lines show them ("15.12.2026 13:40:05"); empty when
 // the clock cannot be read.
 [[nodiscard]] std::string LocalStampNow();
+// The log's first line of a connection, "Connect to: (<date> <time>)"; empty when the clock
+// cannot be read (the line is then left out).
+[[nodiscard]] std::string ConnectTimeLine();
+// A stamped log line's head, "<verb> (<date> <time>): "; empty when the clock cannot be read.
+[[nodiscard]] std::string StampedHead(const char* verb);
+// The speed line of a completed file transfer: "Copied (<date> <time>): source -> target", the
+// bytes with thousands separators and the rate (none for 0 bytes, no rate for 0 ms); empty when
+// the clock cannot be read.
+[[nodiscard]] std::string TransferSpeedLine(const std::string& source, const std::string& target, std::uint64_t bytes,
+                                            std::int32_t elapsedMs);
 constexpr WORD kTextDownload = 1184;
 constexpr WORD kTextUpload = 1188;
 

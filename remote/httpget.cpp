@@ -290,8 +290,7 @@ HttpGetResult THttpGet::Preamble(const char* heading)
         return kNotBound;
     (void)heading;
     Status("----------", 1);
-    if (const std::string stamp = LocalStampNow(); !stamp.empty())
-        Status("Connect to: (" + stamp + ")", 1);
+    Status(ConnectTimeLine(), 1);
     Status("hostname=" + hostname, 1);
     if (!username.empty())
         Status("username=" + username, 3);
@@ -713,6 +712,7 @@ HttpGetResult THttpGet::Download()
             }
             return true;
         };
+        const DWORD started = GetTickCount();
         result = ReceiveBody(reply, sink);
         if (oldOpen)
             FsClose(old);
@@ -724,7 +724,9 @@ HttpGetResult THttpGet::Download()
             result = kLocalName;
         TransferredBytes = position - ResumeOffset;
         if (result == kOk)
-            Status("http://" + hostname + remotename_ + " -> " + localname + ": " + std::to_string(TransferredBytes) + " bytes", 4);
+            Status(TransferSpeedLine("http://" + hostname + remotename_, localname,
+                                     static_cast<std::uint64_t>(TransferredBytes), static_cast<std::int32_t>(GetTickCount() - started)),
+                   4);
     }
     if (target.IsOpen())
         target.Fail(result != kMismatch && result != kOk);
@@ -797,6 +799,7 @@ HttpGetResult THttpGet::Upload(std::int64_t StartOffset)
     HttpReplyHead reply;
     bool replied = false;
     lastUpdate_ = GetTickCount();
+    const DWORD started = lastUpdate_;
     while (ok && position < DataSize && !aborted_) {
         // A reply before the body is through (a refusal) ends the upload with it.
         if (ReplyWaiting()) {
@@ -840,7 +843,9 @@ HttpGetResult THttpGet::Upload(std::int64_t StartOffset)
     }
     if (result == kOk) {
         Progress(DataSize);
-        Status(localname + " -> http://" + hostname + remotename_ + ": " + std::to_string(TransferredBytes) + " bytes", 4);
+        Status(TransferSpeedLine(localname, "http://" + hostname + remotename_,
+                                 static_cast<std::uint64_t>(TransferredBytes), static_cast<std::int32_t>(GetTickCount() - started)),
+               4);
     }
     CloseConnection();
     return result;

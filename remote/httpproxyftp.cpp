@@ -9,6 +9,7 @@
 
 #include "foundation/enginequestions.h"
 #include "foundation/fileio.h"
+#include "foundation/langunit.h"
 #include "platform/host/hostpath.h"
 #include "platform/win16/codepage.h"
 #include "remote/listhtml.h"
@@ -403,7 +404,7 @@ void THttpProxyFtp::Abort()
 
 bool THttpProxyFtp::FetchProxyListing(const std::string& dir, std::string& file)
 {
-    FireStatusText("Get directory", LogDialogue);
+    FireStatusText(LangStr(1207), LogDialogue);
     busy_ = true;
     file = NewListingFile();
     if (file.empty()) {
@@ -629,7 +630,7 @@ std::int16_t THttpProxyFtp::UploadTree(std::string& localDir, bool remoteExists,
             tree = TransferAborted;
         } else if (r != TransferOk && tree == TransferOk) {
             ChoiceQuestion q;
-            q.text = "Transfer failed, continue operation?";
+            q.text = LangStr(1202);
             q.caption = entry;
             q.buttons = "&Yes;&No";
             if (TheEngineQuestions().AskChoice(q) == 0)

@@ -24,7 +24,6 @@ constexpr int kHelpContext = 480;
 constexpr int kHistoryRows = 20;
 constexpr size_t kHostRoom = 258;
 constexpr const char* kHistorySection = "OldConnections";
-constexpr const char* kDefineNew = "Define new";
 
 bool IsHttpAddress(const std::string& text) { return strncasecmp(text.c_str(), "HTTP://", 7) == 0; }
 
@@ -32,7 +31,7 @@ bool IsHttpAddress(const std::string& text) { return strncasecmp(text.c_str(), "
 const char* MethodMarker(int method)
 {
     switch (method) {
-    case 4: return "<Transparent>";
+    case 4: return LangStr(1411);
     case 5: return " <HTTP>";
     case 6: return " <SOCKS4>";
     case 7: return " <SOCKS5>";
@@ -83,7 +82,7 @@ void FillProxyList(TComboBox* combo, bool httpOnly)
     }
     while (!httpOnly && emptyRunStart >= 0 && combo->ItemCount() > emptyRunStart)
         combo->DeleteItem(combo->ItemCount() - 1);
-    combo->AddItem(kDefineNew);
+    combo->AddItem(LangStr(1420));
     combo->SetItemIndex(0);
 }
 

@@ -5,6 +5,7 @@
 
 #include "foundation/formbuttons.h"
 #include "foundation/inputdlg.h"
+#include "foundation/langunit.h"
 #include "platform/win16/msgbox.h"
 #include "platform/vcl/vclmsgs.h"
 #include "platform/win16/commdlg.h"
@@ -171,14 +172,14 @@ void Thostdefinedlg::BuildLoadMenu()
         add(name, [this, name] { LoadStoredType(name); });
     if (!stored.empty())
         add("-", nullptr);
-    add("Import from file...", [this] {
+    add(LangStr(1376), [this] {
         if (ImportServerTypes(Handle())) {
             LoadMenu->Items()->Clear();
             Button4Click(nullptr);
         }
     });
     for (const ServerTypeSample& sample : ServerTypeSamples())
-        add(std::string(sample.name) + " (sample)", [this, sample] { LoadSample(sample.first, sample.additional); });
+        add(std::string(sample.name) + " (" + LangStr(1377) + ")", [this, sample] { LoadSample(sample.first, sample.additional); });
 }
 
 void Thostdefinedlg::Button4Click(TObject*)

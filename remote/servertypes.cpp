@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "foundation/datetime.h"
+#include "foundation/langunit.h"
 #include "platform/win16/profile.h"
 #include "remote/ftpproto.h"
 #include "remote/listparse.h"
@@ -137,7 +138,7 @@ ServerTypeList ServerTypeListItems(const std::string& iniFile, const std::string
             return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
         });
     });
-    list.items = {"Auto detect", "Define new type (for exotic servers)", "Import from file..."};
+    list.items = {LangStr(1365), LangStr(1366), LangStr(1376)};
     list.items.insert(list.items.end(), stored.begin(), stored.end());
     if (name == ServerTypeDefineRequest) {
         list.selection = 1;

@@ -35,8 +35,6 @@ constexpr const char* kTitle = "ftp";
 constexpr const char* kNoHostSelected = "No host selected!";
 constexpr const char* kNameUsed = "The session name is already used, use another one!";
 constexpr const char* kNotWritten = "The connection settings file could not be written!";
-constexpr const char* kDefineNewType = "Define new type (for exotic servers)";
-constexpr const char* kImportTypes = "Import from file...";
 constexpr int kFirstStoredType = 3;  // the server-type list: auto, define new, import, then the types
 
 void Warn(HWND owner, const char* text) { MessageBox(owner, text, kTitle, MB_OK | MB_ICONEXCLAMATION); }

@@ -155,6 +155,7 @@ std::optional<std::int16_t> TTovinFtp::BeginConnect()
 void TTovinFtp::LogConnectTarget()
 {
     FireStatusText("----------", LogConnecting);
+    FireStatusMessage(ConnectTimeLine(), LogConnecting);
     FireStatusMessage("hostname=" + hostname, LogConnecting);
     FireStatusMessage("username=" + username, LogDialogue);
     FireStatusMessage("startdir=" + CurrentDir, LogDialogue);

@@ -11,6 +11,7 @@
 #include "foundation/enginequestions.h"
 #include "foundation/entrynames.h"
 #include "foundation/generalmisc.h"
+#include "foundation/langunit.h"
 #include "foundation/transferrate.h"
 #include "platform/host/globalreset.h"
 #include "platform/host/hostpath.h"
@@ -932,7 +933,7 @@ void TTovinFtp::PutDirTreeWorker(std::string& localPath, FtpTransferModeChar mod
         }
         if (r != TransferOk) {
             ChoiceQuestion q;
-            q.text = "Transfer failed, continue operation?";
+            q.text = LangStr(1202);
             q.caption = entry;
             q.buttons = "&Yes;&No";
             if (TheEngineQuestions().AskChoice(q) != 0) {

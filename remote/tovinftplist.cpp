@@ -9,6 +9,7 @@
 
 #include "foundation/fileio.h"
 #include "foundation/guardedtarget.h"
+#include "foundation/langunit.h"
 #include "platform/win16/user.h"
 #include "remote/listparse.h"
 #include "remote/listtemplate.h"
@@ -67,7 +68,7 @@ std::uint64_t FtpListingLimit = std::uint64_t(64) << 20;
 
 bool TTovinFtp::FetchListing(const std::string& dir, std::string& file)
 {
-    FireStatusText("Get directory", LogDialogue);
+    FireStatusText(LangStr(1207), LogDialogue);
     busy_ = true;
     file = NewListingFile();
     DownloadTarget out;

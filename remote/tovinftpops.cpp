@@ -176,7 +176,8 @@ bool TTovinFtp::DeleteFile(const std::string& name)
         ok = SendCommandWith("DELE", Tilde(name)) == 2;
         busy_ = false;
         if (ok) {
-            FireStatusMessage("Deleted: ftp://" + hostname + CurrentDir + "/" + name, LogDeleted);
+            if (const std::string head = StampedHead("Deleted"); !head.empty())
+                FireStatusMessage(head + "ftp://" + hostname + CurrentDir + "/" + name, LogDeleted);
             InvalidateDir(GetDirectory());
         }
     }

@@ -143,8 +143,6 @@ void CreateChecksumFiles(HWND owner)
     std::string name = sourceDir + base + (lastMd5 ? ".md5" : ".sfv");
     int separate = 0;
     int md5 = lastMd5 ? 1 : 0;
-    // Each text is copied out: the numbered texts share two buffers, and a third would overwrite
-    // the first.
     const std::string prompt = LangStr(1457), caption = LangStr(1458), separateText = LangStr(1459);
     if (ShowCheckEditBoxEx(owner, prompt.c_str(), caption.c_str(), separateText.c_str(), "&MD5", separate, md5, &name,
                            NameRoom, true, base.c_str(), CreateHelpContext) != 1)

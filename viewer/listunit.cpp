@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include "foundation/ftpbar.h"
+#include "foundation/generalmisc.h"
 #include "foundation/mainmsgs.h"
 #include "foundation/panelstate.h"
 #include "foundation/runtime.h"
@@ -272,15 +273,18 @@ void TLister::ResetView()
     selecting_ = false;
 }
 
-void TLister::ShowFault()
+void TLister::ShowFault(HWND boxOwner)
 {
     const std::string path = ViewerFilePath(file);
     switch (file.fault) {
-    case ViewerReadFault::accessDenied:
-        MessageBox(Handle(), ("Access denied on file\n" + path + "!").c_str(), kSection, MB_OK | MB_ICONEXCLAMATION);
+    case ViewerReadFault::accessDenied: {
+        char text[1024];
+        FormatWithShortPath(text, LangStr(0), path.c_str());
+        MessageBox(boxOwner, text, file.currentName.c_str(), MB_OK | MB_ICONEXCLAMATION);
         break;
-    case ViewerReadFault::notFound: MessageBox(Handle(), path.c_str(), LangStr(30002), MB_OK | MB_ICONEXCLAMATION); break;
-    case ViewerReadFault::readError: MessageBox(Handle(), path.c_str(), LangStr(30001), MB_OK | MB_ICONEXCLAMATION); break;
+    }
+    case ViewerReadFault::notFound: MessageBox(boxOwner, path.c_str(), LangStr(30002), MB_OK | MB_ICONEXCLAMATION); break;
+    case ViewerReadFault::readError: MessageBox(boxOwner, path.c_str(), LangStr(30001), MB_OK | MB_ICONEXCLAMATION); break;
     case ViewerReadFault::none: break;
     }
     file.fault = ViewerReadFault::none;
@@ -317,18 +321,22 @@ bool TLister::ViewerLoadFile(bool advance)
             PostMessage(form_->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
         return true;
     }
+    const bool firstShow = file.firstShow;
     const bool loaded = pictureShown || ViewerLoadText(file, options);
     if (!pictureShown && file.showDirectoryInfo) {
         // The quick view on a directory (or a file it cannot open): the directory's counts.
         file.showDirectoryInfo = false;
         ShowDirectoryInfo(file);
         file.valid = true;
+    } else if (!loaded && firstShow && form_ != nullptr) {
+        // A window that never showed a file steps off the screen while the main window's box
+        // says why, and closes: no empty viewer stands behind the box.
+        SetWindowPos(form_->Handle(), 0, -100, -100, 1, 1, SWP_NOACTIVATE | SWP_NOZORDER);
+        ShowFault(owner);
+        PostMessage(form_->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+        return false;
     } else if (!loaded) {
-        ShowFault();
-        if (file.firstShow && form_ != nullptr) {
-            PostMessage(form_->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
-            return false;
-        }
+        ShowFault(Handle());
         Invalidate();
         return false;
     }

@@ -121,7 +121,8 @@ private:
     void RefreshLastPage();
     void SetTop(std::int64_t newTop);
     void ResetView();
-    void ShowFault();
+    // The box that says why the file could not be read, owned by boxOwner.
+    void ShowFault(HWND boxOwner);
     void MoveToHit();
     void SearchMessage(WORD textNumber);
     std::int64_t PointPos(int x, int y, kvviewer::PointKind kind);

@@ -102,11 +102,29 @@ void WidenForCaption(QMessageBox& box, const std::string& caption)
                   grid->rowCount(), 0, 1, grid->columnCount());
 }
 
+// Windows breaks a box's text at a CR, an LF and a CR LF alike; Qt's label breaks only at an LF
+// and shows a lone CR as a blank, so every break becomes one LF.
+QString BoxLines(const std::string& text)
+{
+    std::string lines;
+    lines.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r') {
+            lines += text[i];
+            continue;
+        }
+        lines += '\n';
+        if (i + 1 < text.size() && text[i + 1] == '\n')
+            ++i;
+    }
+    return QString::fromStdString(lines);
+}
+
 int ShowQtBox(HWND owner, const std::string& text, const std::string& caption, UINT type)
 {
     QWidget* parent = kvwin::WidgetOf(owner);
     const kvwin::ModalActivationKeeper keeper(owner);
-    QMessageBox box(QtIconOf(type), QString::fromStdString(caption), QString::fromStdString(text),
+    QMessageBox box(QtIconOf(type), QString::fromStdString(caption), BoxLines(text),
                     QMessageBox::NoButton, parent);
     const auto& ids = ButtonsOf(type);
     std::vector<QAbstractButton*> buttons;

@@ -2,6 +2,9 @@
 // from the pack dialog; a change applied shows on the running window at once.
 #include <gtest/gtest.h>
 
+#include <QPushButton>
+
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <tuple>
@@ -424,9 +427,19 @@ TEST_F(Options, ColoursByFileTypeFromTheColorPage)
                            Stroke::Do([&](QWidget*) { typesBoxChecked = OpenOptions()->id_ColorTypesEnabled->Checked(); }),
                            Stroke::Click("OK")}));
     AnswerNextDialog({Stroke::Click("Add..."), Stroke::Click("OK")});
-    AnswerNextDialog({"*.TXT", Stroke(Qt::Key_Return)});
+    std::string typeTitle;
+    std::vector<std::string> typeButtons;
+    AnswerNextDialog({Stroke::Do([&](QWidget* box) {
+                          typeTitle = box->windowTitle().toStdString();
+                          for (const QPushButton* b : box->findChildren<QPushButton*>())
+                              typeButtons.push_back(b->text().toStdString());
+                      }),
+                      "*.TXT", Stroke(Qt::Key_Return)});
     OpenFromMenu();
     EXPECT_EQ(UnusedAnswers(), 0u) << "all three dialogs opened";
+    // Three numbered texts in one call: each in its own place.
+    EXPECT_EQ(typeTitle, "Specify file type");
+    EXPECT_NE(std::find(typeButtons.begin(), typeButtons.end(), "&Define..."), typeButtons.end());
     EXPECT_EQ(Key("Colors", "ColorFilter1"), "*.TXT");
     EXPECT_EQ(Key("Colors", "ColorFilter1Color"), "65280");
     EXPECT_EQ(Key("Colors", "ColorFilter2"), "<absent>") << "replaced, not added";

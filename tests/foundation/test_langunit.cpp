@@ -1,5 +1,5 @@
 // Numbered texts: language-file lookups (quarters, quotes, escapes, line ends, the 65520-byte
-// limit), the built-in fall-back, the two LangStr buffers and the missing-number box.
+// limit), the built-in fall-back, texts that stay as they were read and the missing-number box.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -143,17 +143,20 @@ TEST_F(LanguageFiles, FormatConversionsCompareByWhatTheyRead)
     }
 }
 
-TEST_F(LanguageFiles, ThirdLangStrCallOverwritesTheFirst)
+// Look-ups in one expression each get their own text, and a text held stays as it was read even
+// after another language file is loaded.
+TEST_F(LanguageFiles, EveryLookUpKeepsTheTextItAskedFor)
 {
     UseBytes(ReadData("texts/kldm_tst.lng"));
-    const char* first = LangStr(4);
-    const char* second = LangStr(20);
-    EXPECT_STREQ(first, "Four");
-    EXPECT_STREQ(second, "Twenty");
-    const char* third = LangStr(110);
-    EXPECT_EQ(third, first);
-    EXPECT_STREQ(first, "One hundred ten");
-    EXPECT_STREQ(second, "Twenty");
+    auto joined = [](const char* a, const char* b, const char* c, const char* d) {
+        return std::string(a) + "|" + b + "|" + c + "|" + d;
+    };
+    EXPECT_EQ(joined(LangStr(4), LangStr(20), LangStr(110), LangStr(662)), "Four|Twenty|One hundred ten|From:  ");
+    const char* held = LangStr(20);
+    UseBytes("20=Zwanzig\r\n");
+    EXPECT_STREQ(LangStr(20), "Zwanzig");
+    EXPECT_STREQ(held, "Twenty");
+    EXPECT_EQ(LangStr(20), LangStr(20)) << "one text, one storage";
 }
 
 TEST_F(LanguageFiles, WithoutLanguageFileTheBuiltInTableAnswers)

@@ -3,11 +3,14 @@
 
 #include <unistd.h>
 
+#include <regex>
+
 #include <QImage>
 #include <QPixmap>
 #include <QWidget>
 
 #include "foundation/langunit.h"
+#include "panels/dirsize.h"
 #include "panelfixture.h"
 #include "remote/recording_slot.h"
 
@@ -90,6 +93,20 @@ TEST_F(PanelStatus, DriveInfoLineShowsLabelAndSpace)
     const std::string none = world.info[LeftPanel]->Caption();
     EXPECT_EQ(none.rfind(std::string("[") + LangStr(658) + "]  ", 0), 0u) << none;
     EXPECT_NE(none.find(LangStr(1521)), std::string::npos) << "free space follows";
+}
+
+// Each numbered text of a space line stands in its place, however many one line takes: the
+// size unit, " of " and " free".
+TEST_F(PanelStatus, TheSpaceLinesEndWithTheirFreeText)
+{
+    SizeFooter = 0;
+    SetPanelPathRaw(LeftPanel, "d:\\");
+    UpdateDriveInfoLine(LeftPanel);
+    const std::string info = world.info[LeftPanel]->Caption();
+    EXPECT_TRUE(std::regex_match(info, std::regex(R"(\[_none_\]  [0-9][0-9,.]* b of [0-9][0-9,.]* b free)"))) << info;
+    std::string report;
+    AppendDriveSpaceLine(report, 512, "d:\\");
+    EXPECT_TRUE(std::regex_match(report, std::regex(R"(\r\nd:\\ :  [0-9][0-9,.]* k of [0-9][0-9,.]* k free)"))) << report;
 }
 
 // The volume that holds D:'s folder carries a label.

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <regex>
 
 // The program's sockets header before the host's: the host's names are macros.
 #include "remote/tovinftp.h"
@@ -22,6 +23,17 @@
 #include "remote/ftpsession.h"
 #include "testworld.h"
 #include "peers/ftp_script_server.h"
+#include "peers/http_test_peer.h"
+#include "foundation/dialog_driver.h"
+#include "platform/vcl/vcl_app.h"
+#include "foundation/langunit.h"
+#include "foundation/settings.h"
+#include "remote/ftpini.h"
+#include "remote/quickconnect.h"
+#include "remote/servertypedlg.h"
+#include "remote/servertypes.h"
+#include "scripted_answers.h"
+#include "remote/httpget.h"
 
 namespace {
 
@@ -93,6 +105,19 @@ protected:
         return ftp->Connect(true);
     }
     std::string Home(const std::string& rel) { return TheWorld().Home() + "/" + rel; }
+    // An HTTP client aimed at the peer, its lines in `log`; gives the host name it uses.
+    std::string AimHttp(THttpGet& get, const kvtest::HttpTestPeer& peer, const std::string& path, const std::string& local)
+    {
+        get.protocol = "http";
+        get.hostname = "127.0.0.1:" + std::to_string(peer.Port());
+        get.SetRemoteName(path);
+        get.localname = local;
+        get.timeoutSeconds = 2;
+        get.OnStatusMessage = [this](void*, const std::string& m, void*, std::int16_t t) {
+            log += std::to_string(t) + " " + m + "\n";
+        };
+        return get.hostname;
+    }
     std::unique_ptr<TTovinFtp> ftp;
     std::string log;
 };
@@ -113,6 +138,89 @@ TEST_F(TovinFtpTest, LoginReadsMultiLineRepliesAndNeverLogsThePassword)
     EXPECT_FALSE(ftp->Connected());
     EXPECT_TRUE(server.Finish());
     EXPECT_EQ(server.Received().back(), "QUIT");
+}
+
+// The shape of a date and time: each run of digits one '9', so that two stamps compare alike
+// whatever the clock reads.
+std::string StampShape(const std::string& text)
+{
+    return std::regex_replace(text, std::regex("[0-9]+"), "9");
+}
+
+// The log's stamped lines: the connect line of a connection, the delete line and the speed line
+// of an HTTP transfer, each with the date and time as the log shows them.
+TEST_F(TovinFtpTest, StampedLogLinesCarryTheDateAndTime)
+{
+    std::ofstream(Home("up.bin"), std::ios::binary) << std::string(6756, 'u');
+    struct Row {
+        const char* what;
+        // Runs the step with the log in `log`; gives the line expected before and after the stamp.
+        std::function<std::pair<std::string, std::string>()> run;
+        bool rateMayFollow;
+    } rows[] = {
+        {"FTP connect",
+         [this] {
+             FtpScriptServer server("220 ready\r\n", Login());
+             EXPECT_EQ(Open(server), ConnectOk);
+             EXPECT_TRUE(server.Finish());
+             return std::pair<std::string, std::string>{"1 ----------\n1 Connect to: (", ")\n1 hostname=" + ftp->hostname};
+         },
+         false},
+        {"FTP delete",
+         [this] {
+             FtpScriptServer server("220 ready\r\n", With(Login(), {{"PWD", "257 \"/pub\"\r\n"}, {"DELE a.txt", "250 ok\r\n"}}));
+             EXPECT_EQ(Open(server), ConnectOk);
+             EXPECT_EQ(ftp->GetDirectory(), "/pub");
+             EXPECT_TRUE(ftp->DeleteFile("a.txt"));
+             EXPECT_TRUE(server.Finish());
+             return std::pair<std::string, std::string>{"7 Deleted (", "): ftp://" + ftp->hostname + "/pub/a.txt"};
+         },
+         false},
+        {"HTTP download",
+         [this] {
+             kvtest::HttpTestPeer peer([](const std::string&) {
+                 return kvtest::HttpPeerReply{"HTTP/1.1 200 OK\r\nContent-Length: 6756\r\n\r\n" + std::string(6756, 'd')};
+             });
+             THttpGet get;
+             const std::string host = AimHttp(get, peer, "/f.txt", "C:\\f.txt");
+             EXPECT_EQ(get.Download(), 0);
+             return std::pair<std::string, std::string>{"4 Copied (", "): http://" + host + "/f.txt -> C:\\f.txt 6,756 bytes"};
+         },
+         true},
+        {"HTTP upload",
+         [this] {
+             kvtest::HttpTestPeer peer([](const std::string&) {
+                 return kvtest::HttpPeerReply{"HTTP/1.1 201 Created\r\nContent-Length: 0\r\n\r\n"};
+             });
+             THttpGet get;
+             const std::string host = AimHttp(get, peer, "/up.bin", "C:\\up.bin");
+             EXPECT_EQ(get.Upload(0), 0);
+             return std::pair<std::string, std::string>{"4 Copied (", "): C:\\up.bin -> http://" + host + "/up.bin 6,756 bytes"};
+         },
+         true},
+    };
+    const std::string stamp = StampShape(LocalStampNow());
+    ASSERT_FALSE(stamp.empty());
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        log.clear();
+        const auto [before, after] = r.run();
+        const std::size_t at = log.find(before);
+        const std::size_t close = at == std::string::npos ? at : log.find(')', at + before.size());
+        ftp.reset();
+        if (close == std::string::npos) {
+            ADD_FAILURE() << "no line " << before << "\n" << log;
+            continue;
+        }
+        EXPECT_EQ(StampShape(log.substr(at + before.size(), close - at - before.size())), stamp) << log;
+        const std::size_t lineEnd = log.find('\n', close);
+        const std::string rest = log.substr(close, r.rateMayFollow ? lineEnd - close : after.size());
+        EXPECT_EQ(rest.substr(0, after.size()), after) << log;
+        if (r.rateMayFollow)
+            EXPECT_TRUE(std::regex_match(rest.substr(std::min(after.size(), rest.size())),
+                                         std::regex("(, [0-9]+\\.[0-9] k?bytes/s)?")))
+                << rest;
+    }
 }
 
 TEST_F(TovinFtpTest, EachFirewallMethodSendsItsLoginLines)
@@ -698,6 +806,87 @@ std::vector<std::string> TemporaryFiles()
         names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// The connection's texts a language file gives: each read by its number where the program shows
+// it (the server-type list and popup, the proxy list, the listing's log line, the question after
+// a failed upload in a tree).
+TEST_F(TovinFtpTest, TheConnectionsTextsComeFromTheLanguageFile)
+{
+    EnsureVclApplication();
+    std::ofstream(Home("kcx_de.lng"), std::ios::binary)
+        << "1202=T1202\r\n1207=T1207\r\n1365=T1365\r\n1366=T1366\r\n1376=T1376\r\n1377=T1377\r\n"
+           "1411=T1411\r\n1420=T1420\r\n";
+    WritePrivateProfileString("Configuration", "LanguageIni", "C:\\kcx_de.lng", SettingsFilePath);
+    LoadLanguageFile();
+    // The server-type dialog's popup of types and samples, as it offers them.
+    auto popup = [] {
+        std::vector<std::string> captions;
+        dialogtest::WhenShown<Thostdefinedlg>([&](Thostdefinedlg& d) {
+            d.BuildLoadMenu();
+            for (int i = 0; i < d.LoadMenu->Items()->Count(); ++i)
+                captions.push_back(d.LoadMenu->Items()->Items(i)->Caption);
+            d.Button2->Click();
+        });
+        std::string name = "$$def";
+        std::vector<std::string> templates;
+        EXPECT_FALSE(ShowServerTypeDialog(0, name, "", "/", templates, 259, false));
+        return captions;
+    };
+    auto proxies = [] {
+        WriteFtpSetting("firewall", "host", "t");
+        WriteFtpSetting("firewall", "Method", "4");
+        TComboBox box(nullptr);
+        FillProxyList(&box, false);
+        std::vector<std::string> items;
+        for (int i = 0; i < box.ItemCount(); ++i)
+            items.push_back(box.Item(i));
+        return items;
+    };
+    auto listingLog = [this] {
+        FtpScriptServer server("220 ready\r\n", With(Login(), ListingSteps("")));
+        EXPECT_EQ(Open(server), ConnectOk);
+        (void)ReadListing(*ftp);
+        return log;
+    };
+    auto treeQuestion = [this] {
+        std::filesystem::create_directories(Home("tree"));
+        std::ofstream(Home("tree/A.TXT"), std::ios::binary) << "a";
+        FtpStep pasv{"PASV"};
+        pasv.pasv = true;
+        FtpScriptServer server("220 ready\r\n", With(Login(), With(ListingSteps(""), {{"TYPE I", "200 ok\r\n"},
+                                                                                           pasv,
+                                                                                           {"STOR A.TXT", "553 refused\r\n"},
+                                                                                           {"CWD /pub", "250 ok\r\n"}})));
+        EXPECT_EQ(Open(server), ConnectOk);
+        kvtest::ScriptedAnswers answers;
+        answers.choices.push_back(1);  // No: the tree ends
+        RequestAutoFlags flags = 0;
+        EXPECT_EQ(ftp->PutDirTree("C:\\tree", "", 'I', flags, 0, false), TransferAborted) << log;
+        EXPECT_TRUE(server.Finish()) << log;
+        return answers.choiceQuestions.empty() ? std::string() : answers.choiceQuestions[0].text;
+    };
+    struct Row {
+        int number;
+        std::function<std::string()> shown;
+        std::string expected;
+    } rows[] = {
+        {1365, [] { return ServerTypeListItems(ConnectionSettingsFile(), "").items.at(0); }, "T1365"},
+        {1366, [] { return ServerTypeListItems(ConnectionSettingsFile(), "").items.at(1); }, "T1366"},
+        {1376, [] { return ServerTypeListItems(ConnectionSettingsFile(), "").items.at(2); }, "T1376"},
+        {1376, [&] { return popup().at(0); }, "T1376"},
+        {1377, [&] { return popup().at(1); }, "Unix (T1377)"},
+        {1411, [&] { return proxies().front(); }, "1 (tT1411)"},
+        {1420, [&] { return proxies().back(); }, "T1420"},
+        {1207, [&] { return listingLog().find("\n3 T1207\n") != std::string::npos ? "T1207" : log; }, "T1207"},
+        {1202, treeQuestion, "T1202"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.number);
+        log.clear();
+        EXPECT_EQ(r.shown(), r.expected);
+        ftp.reset();
+    }
 }
 
 }  // namespace

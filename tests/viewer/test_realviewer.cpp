@@ -9,6 +9,7 @@
 
 #include <fstream>
 
+#include "foundation/fileio.h"
 #include "foundation/ftpbar.h"
 #include "mainwin/quickview.h"
 #include "platform/win16/clipboard.h"
@@ -94,6 +95,45 @@ TEST_F(RealViewer, CtrlQShowsTheCursorFilesFirstScreenAndADirectorysCounts)
     EXPECT_NE(shown.find("357"), std::string::npos) << shown;  // 100 + 257 bytes
     Press(Qt::Key_Q, Qt::ControlModifier);
     EXPECT_FALSE(QuickViewOpen());
+}
+
+// F3 on a file another program holds open: the box says so in the language file's words, titled
+// with the file's name; the main window owns it, no empty viewer window stands behind it, and the
+// viewer window closes.
+TEST_F(RealViewer, F3OnAFileHeldElsewhereSaysSoOverTheMainWindow)
+{
+    Write("left/held.txt", "held");
+    Write("lang/kldm_deu.lng", "0=Kein Zugriff auf %s!\r\n");
+    WritePrivateProfileString("Configuration", "LanguageIni", "C:\\lang\\kldm_deu.lng", SettingsFilePath);
+    Start();
+    const FsHandle held = FsOpen("C:\\left\\held.txt", fmOpenReadWrite | fmShareExclusive);
+    ASSERT_EQ(LastFileError, 0);
+    auto viewerWindows = [] {
+        std::vector<QWidget*> shown;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->windowTitle().startsWith("Lister"))
+                shown.push_back(w);
+        return shown;
+    };
+    QWidget* boxOwner = nullptr;
+    std::vector<QRect> viewersAtTheBox;
+    AnswerNextDialog({Stroke::Do([&](QWidget* box) {
+                          boxOwner = box->parentWidget() != nullptr ? box->parentWidget()->window() : nullptr;
+                          for (QWidget* w : viewerWindows())
+                              viewersAtTheBox.push_back(w->frameGeometry());
+                      }),
+                      Stroke(Qt::Key_Return)});
+    CursorTo("held.txt");
+    Press(Qt::Key_F3);
+    EXPECT_TRUE(WaitFor([this] { return UnusedAnswers() == 0 && !answeredTexts.empty(); }));
+    EXPECT_TRUE(WaitFor([&] { return viewerWindows().empty(); })) << "the viewer window closes";
+    FsClose(held);
+    EXPECT_EQ(answeredTexts, std::vector<std::string>{"c:\\left\\held.txt: Kein Zugriff auf c:\\left\\held.txt!"});
+    EXPECT_EQ(boxOwner, Korvane->Widget());
+    for (const QRect& frame : viewersAtTheBox)
+        EXPECT_TRUE(frame.right() < 0 && frame.bottom() < 0)
+            << "off the screen while the box is up: " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+            << frame.height();
 }
 
 // In the quick view N and P move the panel's cursor, and the pane follows it.

@@ -295,6 +295,38 @@ TEST(MessageBoxes, ButtonSetsAndCaption)
     EXPECT_TRUE(MessageBeep(MB_ICONHAND));
 }
 
+// Windows breaks a box's line at a CR alone as at an LF or a CR LF; the texts of the program's
+// messages break their lines with a lone CR.
+TEST(MessageBoxes, ACarriageReturnBreaksTheLine)
+{
+    App();
+    struct Row { const char* text; QString shown; };
+    const Row rows[] = {
+        {"one\rtwo", "one\ntwo"},
+        {"one\r\ntwo", "one\ntwo"},
+        {"one\ntwo", "one\ntwo"},
+        {"one\r\rtwo\r", "one\n\ntwo\n"},
+        {"one\n\rtwo", "one\n\ntwo"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.text);
+        QString shown;
+        auto* poll = new QTimer;
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, &shown] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr || !box->isVisible())
+                return;
+            poll->deleteLater();
+            poll->stop();
+            shown = box->text();
+            box->buttons().front()->click();
+        });
+        poll->start(0);
+        MessageBox(0, r.text, "Lines", MB_OK);
+        EXPECT_EQ(shown, r.shown);
+    }
+}
+
 // Once a message box is up, the key goes to it (the box runs its own loop).
 void PressInTheBoxWhenUp(Qt::Key key)
 {
