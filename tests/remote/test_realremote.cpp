@@ -320,14 +320,18 @@ TEST_F(RemotePanel, TheFirstSyncWithAServerWarnsAndOpensItsHelp)
         helpCalls.emplace_back(command, data);
         return true;
     };
+    // The box in front is answered with Enter; the synchronize window, once it is up, shows its
+    // left folder and is closed with Esc.
     std::string leftEdit;
-    AnswerNextDialog({Stroke(Qt::Key_Return)});   // Synchronize with FTP: WARNING ...
-    AnswerNextDialog({Stroke(Qt::Key_Return)});   // the help file is not there
-    AnswerNextDialog({Stroke::Do([&leftEdit](QWidget*) {
-                          if (TCmpForm* form = OpenSyncForm())
-                              leftEdit = form->LeftEdit->Text();
-                      }),
-                      Stroke(Qt::Key_Escape)});
+    const Stroke answer = Stroke::Do([&leftEdit](QWidget* dialog) {
+        TCmpForm* form = OpenSyncForm();
+        if (form != nullptr)
+            leftEdit = form->LeftEdit->Text();
+        realform::SendStroke(realform::WindowOf(dialog), Stroke(form != nullptr ? Qt::Key_Escape : Qt::Key_Return));
+    });
+    AnswerNextDialog({answer});   // Synchronize with FTP: WARNING ...
+    AnswerNextDialog({answer});   // the help file is not there
+    AnswerNextDialog({answer});   // the synchronize window
     Press(Qt::Key_C, Qt::AltModifier);   // Commands > Synchronize Dirs (the eleventh row)
     for (int i = 0; i < 10; ++i)
         Press(Qt::Key_Down);
