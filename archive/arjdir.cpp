@@ -192,3 +192,21 @@ int ArjListNext(ArchiveSearchRecord& record)
 {
     return NextListedEntry(record, ReadArjEntry, 0);
 }
+
+std::string NextArjVolumeName(const std::string& name)
+{
+    const std::size_t dot = name.rfind('.');
+    const std::size_t slash = name.find_last_of("\\/");
+    if (dot == std::string::npos || (slash != std::string::npos && slash > dot) || dot + 1 == name.size())
+        return {};
+    const std::string ext = name.substr(dot + 1);
+    // The volumes are counted in the extension (A01 to A99); the first volume's own extension
+    // (ARJ, or EXE of a self-extractor) gives A01, the letter in its case.
+    const bool counted = ext.size() == 3 && (ext[0] | 0x20) == 'a' && std::isdigit(static_cast<unsigned char>(ext[1])) &&
+                         std::isdigit(static_cast<unsigned char>(ext[2]));
+    const int number = counted ? (ext[1] - '0') * 10 + (ext[2] - '0') + 1 : 1;
+    if (number > 99)
+        return {};
+    const char letter = std::isupper(static_cast<unsigned char>(ext[0])) ? 'A' : 'a';
+    return name.substr(0, dot + 1) + letter + char('0' + number / 10) + char('0' + number % 10);
+}

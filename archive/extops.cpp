@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "archive/arclist.h"
+#include "archive/arjdir.h"
 #include "archive/arctemp.h"
 #include "archive/extpack.h"
 #include "archive/extrun.h"
@@ -696,14 +697,7 @@ bool ExternalUnpack(const ExtUnpackRequest& r)
 std::vector<std::string> ArjVolumeParts(const std::string& archive)
 {
     std::vector<std::string> parts {archive};
-    const std::size_t dot = archive.rfind('.');
-    const std::size_t slash = archive.find_last_of("\\/");
-    if (dot == std::string::npos || (slash != std::string::npos && slash > dot))
-        return parts;
-    for (int n = 1; n < 100; ++n) {
-        char ext[8];
-        std::snprintf(ext, sizeof ext, ".a%02d", n);
-        const std::string part = archive.substr(0, dot) + ext;
+    for (std::string part = NextArjVolumeName(archive); !part.empty(); part = NextArjVolumeName(part)) {
         SearchRecord rec {};
         FsFindFirst(part.c_str(), 0x27, rec);
         const bool found = LastFileError == 0;

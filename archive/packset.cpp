@@ -6,14 +6,19 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "foundation/fileio.h"
 #include "foundation/panelaccess.h"
 #include "foundation/settings.h"
 #include "foundation/smallsvc.h"
 #include "foundation/strtable.h"
+#include "platform/host/hostpath.h"
 #include "platform/win16/codepage.h"
 #include "platform/win16/msgbox.h"
 #include "platform/win16/profile.h"
+#include "platform/win16/sysinfo.h"
 
 namespace {
 
@@ -267,14 +272,43 @@ int IsWinRar(PackerTypeCode type, bool checkVersion)
 
 int GetFileVersionNumber(const std::string&) { return 0; }
 
+namespace {
+
+// The size of a program file, looked up by its name and, for a bare name, in the folders of the
+// PATH environment variable (a list of the host's folders); false when it is nowhere.
+bool ProgramFileSize(const std::string& program, std::uint64_t& size)
+{
+    std::vector<std::string> candidates {program};
+    if (program.find_first_of("\\/:") == std::string::npos) {
+        std::vector<char> path(GetEnvironmentVariable("PATH", nullptr, 0) + 1, '\0');
+        GetEnvironmentVariable("PATH", path.data(), DWORD(path.size()));
+        const std::string list = path.data();
+        for (std::size_t start = 0; start < list.size();) {
+            const std::size_t end = std::min(list.find_first_of(":;", start), list.size());
+            if (const auto folder = kvhost::WindowsPathOf(list.substr(start, end - start)); folder && end > start)
+                candidates.push_back(*folder + (folder->back() == '\\' ? "" : "\\") + program);
+            start = end + 1;
+        }
+    }
+    for (const std::string& name : candidates) {
+        SearchRecord rec {};
+        FsFindFirst(name.c_str(), 55, rec);
+        const bool found = LastFileError == 0;
+        if (found)
+            size = rec.Size();
+        FsFindClose(rec);
+        if (found)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool IsOldUc2(HWND window, const std::string& program)
 {
-    SearchRecord rec {};
-    FsFindFirst(program.c_str(), 55, rec);
-    const bool found = LastFileError == 0;
-    const std::uint64_t size = found ? rec.Size() : 0;
-    FsFindClose(rec);
-    if (!found || size != 117501)
+    std::uint64_t size = 0;
+    if (!ProgramFileSize(program, size) || size != 117501)
         return false;
     MessageBeep(0);
     char text[260] = {};

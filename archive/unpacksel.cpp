@@ -1,6 +1,7 @@
 // Unpacking members one at a time, and whole archives with a mask.
 #include "archive/unpacksel.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <strings.h>
@@ -12,7 +13,11 @@
 #include "archive/packdrivers.h"
 #include "archive/packset.h"
 #include "archive/unpackdispatch.h"
+#include "archive/arjdir.h"
+#include "foundation/datetime.h"
 #include "foundation/fileio.h"
+#include "foundation/generalmisc.h"
+#include "foundation/panelaccess.h"
 #include "foundation/mainmsgs.h"
 #include "foundation/masks.h"
 #include "foundation/panelstate.h"
@@ -24,7 +29,9 @@
 #include "platform/host/globalreset.h"
 #include "platform/host/hostcopy.h"
 #include "platform/host/hostpath.h"
+#include "platform/win16/kernelsvc.h"
 #include "platform/win16/messages.h"
+#include "platform/win16/user.h"
 
 namespace {
 
@@ -226,7 +233,7 @@ int ReportUnpackResult(UnpackResult result, HWND window, const std::string& arch
 
 int ExtractArchiveMember(PackerTypeCode type, const std::string& archive, const std::string& targetFolder,
                          const ArchiveMemberInfo& member, bool withPaths, BYTE flags, EngineRun& run, HWND window,
-                         std::size_t innerLength, bool allowRename, FsHandle& keptHandle)
+                         std::size_t innerLength, bool allowRename, FsHandle& keptHandle, std::string* written)
 {
     std::string path = archive;
     // The engines report their percent to the run's progress window, which answers whether its
@@ -272,6 +279,8 @@ int ExtractArchiveMember(PackerTypeCode type, const std::string& archive, const 
     run.Progress().ShowNames(archive, target);
     const UnpackResult r = UnpackArchiveFile(type, path.data(), inTarget.c_str(), target.c_str(), attributes,
                                              member.HeaderOffset, progress, command, keptHandle);
+    if (written != nullptr && stopped(r) == UnpackOk)
+        *written = target;
     return ReportUnpackResult(stopped(r), window, archive, target, false);
 }
 
@@ -382,6 +391,8 @@ ArchiveMemberInfo MemberOf(const tfileitem& e)
     m.DateTime = e.Time;
     m.HeaderOffset = std::uint64_t(e.ReadOrder);
     m.Size = e.Size();
+    m.Flags = e.ExtFlags;
+    m.Volume = e.Group;
     if ((m.Attr & 0x10) && (m.Name.empty() || m.Name.back() != '\\'))
         m.Name += '\\';
     return m;
@@ -425,11 +436,245 @@ bool CanUnpackInternally(PackerTypeCode type)
     }
 }
 
+namespace {
+
+// The members a selection unpacks, with what they need.
+struct SelectionMembers {
+    std::vector<ArchiveMemberInfo> members;
+    std::vector<std::string> selectedFolders;   // the selected folders' names (with their '\')
+    bool any = false;                           // entries were selected (else the cursor entry)
+    bool supported = true;                      // the built-in engine knows every file's method
+    std::int64_t lastPosition = -1;             // the largest archive position among them
+};
+
+// The selected entries (or, with singleEntry or nothing selected, the cursor entry), each
+// selected folder followed by every member of the complete list below it (folders only with
+// paths). Empty when there is nothing to unpack.
+SelectionMembers CollectSelection(const ArchivePanelView& panel, bool singleEntry, bool withPaths)
+{
+    SelectionMembers s;
+    const tfilecollection* list = panel.list;
+    const tfilecollection* all = panel.all;
+    auto note = [&s](const tfileitem& e) {
+        if (!(e.Attr & 0x10))
+            s.supported = s.supported && (e.ExtFlags & efCompressed) != 0;
+        s.lastPosition = std::max(s.lastPosition, e.ReadOrder);
+    };
+    auto add = [&](const tfileitem& e) {
+        s.members.push_back(MemberOf(e));
+        note(e);
+        if (!(e.Attr & 0x10) || all == nullptr)
+            return;
+        s.selectedFolders.push_back(s.members.back().Name);
+        for (int i = 0; i < all->Count(); ++i) {
+            const tfileitem& m = *all->At(i);
+            if (IsInFolder(m.Name, e.Name) && (withPaths || !(m.Attr & 0x10))) {
+                s.members.push_back(MemberOf(m));
+                note(m);
+            }
+        }
+    };
+    if (!singleEntry)
+        for (int i : panel.selected)
+            if (i >= 0 && i < list->Count() && list->At(i)->Name != "..") {
+                add(*list->At(i));
+                s.any = true;
+            }
+    if (!s.any) {
+        const int cursor = panel.cursor;
+        if (cursor < 0 || cursor >= list->Count() || list->At(cursor)->Name == "..")
+            return s;
+        add(*list->At(cursor));
+    }
+    return s;
+}
+
+// Whether the members need the archive's password: one of them is encrypted (a selected
+// folder's members count), or, for RAR and ACE, an encrypted entry of the panel lies before the
+// last of them (a solid archive decodes every entry before the one wanted).
+bool NeedsPassword(const ArchivePanelView& panel, PackerTypeCode type, const SelectionMembers& s)
+{
+    for (const ArchiveMemberInfo& m : s.members)
+        if (m.Flags & efEncrypted)
+            return true;
+    if (type != PackerRar && type != PackerAce)
+        return false;
+    for (int i = 0; i < panel.list->Count(); ++i) {
+        const tfileitem& e = *panel.list->At(i);
+        if ((e.ExtFlags & efEncrypted) && e.Name != ".." && e.ReadOrder <= s.lastPosition)
+            return true;
+    }
+    return false;
+}
+
+// Closes a file of the program's own on every way out.
+struct FileCloser {
+    FsHandle handle;
+    ~FileCloser()
+    {
+        if (handle != FsNoHandle)
+            FsClose(handle);
+    }
+};
+
+// Appends the bytes of from to target in blocks of 32768 bytes and gives target back the
+// date-time it had; false when a read fails or a write falls short.
+bool AppendFileTo(const std::string& from, const std::string& target)
+{
+    FileCloser in {FsOpen(from.c_str(), fmOpenRead | fmShareDenyWrite)};
+    if (LastFileError != 0)
+        in.handle = FsNoHandle;
+    FileCloser out {FsOpen(target.c_str(), fmOpenReadWrite | fmShareDenyWrite)};
+    if (LastFileError != 0)
+        out.handle = FsNoHandle;
+    if (in.handle == FsNoHandle || out.handle == FsNoHandle)
+        return false;
+    const DWORD time = FsGetFileTime(out.handle);
+    FsSeek64(out.handle, 0, 2);
+    std::vector<BYTE> block(32768);
+    for (;;) {
+        const std::size_t got = FsReadLong(in.handle, block.data(), block.size());
+        if (LastFileError != 0)
+            return false;
+        if (got == 0)
+            break;
+        if (FsWriteLong(out.handle, block.data(), got) != got || LastFileError != 0)
+            return false;
+    }
+    FsSetFileTime(out.handle, time);
+    return true;
+}
+
+// The part of a continued member that an ARJ volume holds: the volume starts with it (where
+// the volume before it ended the member). False when the volume is not there or starts with
+// another member.
+bool FindArjVolumePart(const std::string& volume, const std::string& name, ArchiveMemberInfo& part,
+                       bool& continued)
+{
+    ArchiveSearchRecord rec;
+    rec.Type = -PackerArj;   // the listing then shows the member begun in the volume before
+    const bool found = ArchiveFindFirst(volume.c_str(), rec) == ArcListOk && strcasecmp(rec.Name, name.c_str()) == 0;
+    if (found) {
+        part.Name = rec.Name;
+        part.HeaderOffset = std::uint64_t(rec.HeaderOffset);
+        part.Size = rec.UnpackedSize();
+        part.DateTime = rec.DateTime;
+        part.Attr = rec.Attr;
+        continued = (rec.Flags & ArcFlagContinued) != 0;
+    }
+    ArchiveFindClose(rec);
+    return found;
+}
+
+// Asks for the disk with the 1-based number that holds volume (the spanned-disk prompt); the
+// user may say where the volume is. False: refused.
+bool AskForArjVolume(std::string& volume, int disk, HWND window)
+{
+    char prompt[1024];
+    FormatOneArg(prompt, Text(184).c_str(), static_cast<long>(disk));
+    std::string typed = volume;
+    if (!TheEngineQuestions().AskNextDisk({"Unzip", prompt, disk, window}, &typed))
+        return false;
+    if (!typed.empty())
+        volume = typed;
+    return true;
+}
+
+// Extracts one volume's part of a member into a new temporary file (prefix "CMD") and appends it
+// to target. The engine's result; a target that cannot take the part is a write error.
+UnpackResult AppendArjVolumePart(const std::string& volume, const ArchiveMemberInfo& part, const std::string& target,
+                                 EngineRun& run)
+{
+    char temp[MAX_PATH + 1] = {};
+    if (FsGetTempFileName(0, "CMD", 0, temp) == 0)
+        return UnpackWriteError;
+    std::string path = volume;
+    HWND progress = run.Progress().Window();
+    const WORD command = progress != 0 ? ProgressPercentCommand : ProgressEscapeKey;
+    FsHandle kept = FsNoHandle;
+    run.Progress().ShowNames(volume, target);
+    const std::string tempName = temp;
+    UnpackResult r = UnpackArchiveFile(PackerArj, path.data(), tempName.substr(tempName.rfind('\\') + 1).c_str(),
+                                       temp, part.Attr | 0x20, part.HeaderOffset, progress, command, kept);
+    if (progress != 0 && r != UnpackCancelled && run.Cancelled())
+        r = UnpackCancelled;
+    if (r == UnpackOk && !AppendFileTo(temp, target))
+        r = UnpackWriteError;
+    FsDeleteFile(temp, false);
+    return r;
+}
+
+}  // namespace
+
+int ExtractArjContinuation(const std::string& archive, const ArchiveMemberInfo& member, const std::string& target,
+                           EngineRun& run, HWND window)
+{
+    std::string volume = archive;
+    int index = member.Volume;
+    UnpackResult r = UnpackOk;
+    for (bool continued = true; continued && r == UnpackOk; ++index) {
+        volume = NextArjVolumeName(volume);
+        ArchiveMemberInfo part;
+        while (r == UnpackOk && (volume.empty() || !FindArjVolumePart(volume, member.Name, part, continued)))
+            if (!AskForArjVolume(volume, index + 2, window))
+                r = UnpackCancelled;
+        if (r == UnpackOk)
+            r = AppendArjVolumePart(volume, part, target, run);
+    }
+    if (r == UnpackOk)
+        return 0;
+    // A member that stays cut is not the archive's file: it goes, and the user is told why; the
+    // run goes on with the next member only when the user says so.
+    FsDeleteFile(target.c_str(), false);
+    return ReportUnpackResult(r, window, volume.empty() ? archive : volume, target, false);
+}
+
+namespace {
+
+// The built-in unpacking of the members: under the hourglass, with the progress window (the
+// owner disabled instead when there is none), each member extracted and an ARJ member continued
+// in the next volumes completed from them. The last member's result.
+int UnpackSelectionInternal(PackerTypeCode type, const std::string& archive, const std::string& target,
+                            const std::vector<ArchiveMemberInfo>& members, bool shown, bool withPaths, BYTE flags,
+                            HWND window, std::size_t inner)
+{
+    SetMouseCursor(IDC_WAIT);
+    if (!shown && window != 0)
+        EnableWindow(window, FALSE);
+    FsHandle kept = FsNoHandle;
+    int result = 0;
+    {
+        UnpackProgress progress(shown ? window : 0, members, 169);
+        EngineRun run(progress, RunStart {});
+        for (const ArchiveMemberInfo& m : members) {
+            if ((target.empty() || !withPaths) && (m.Attr & 0x10))
+                continue;   // without paths no folder is made; a test has none to check
+            progress.Next(m);
+            std::string written;
+            result = ExtractArchiveMember(type, archive, target, m, withPaths, flags, run, window, inner, true, kept,
+                                          &written);
+            if (result == 0 && type == PackerArj && (m.Flags & amContinued) && !written.empty())
+                result = ExtractArjContinuation(archive, m, written, run, window);
+            if (result != 0)
+                break;
+        }
+        if (result != -1)
+            DoneUnpackArchive(type, kept);
+    }
+    SetMouseCursor(IDC_ARROW);
+    if (!shown && window != 0) {
+        EnableWindow(window, TRUE);
+        FocusActivePanel();
+    }
+    return result;
+}
+
+}  // namespace
+
 bool UnpackFiles(const ArchivePanelView& panel, const std::string& target, bool singleEntry, bool withPaths,
                  BYTE flags, HWND window, std::string* password)
 {
     const tfilecollection* list = panel.list;
-    const tfilecollection* all = panel.all;
     if (list == nullptr || list->ArchiveKind == 0)
         return false;
     std::string folder = target;
@@ -447,41 +692,10 @@ bool UnpackFiles(const ArchivePanelView& panel, const std::string& target, bool 
     std::size_t inner = path.size() > archive.size() + 1 ? path.size() - archive.size() : 0;
     const PackerTypeCode type = PackerTypeCode(list->ArchiveKind);
 
-    std::vector<ArchiveMemberInfo> members;
-    std::vector<std::string> selectedFolders;
-    bool supported = true, encrypted = false;
-    auto note = [&](const tfileitem& e) {
-        if (!(e.Attr & 0x10))
-            supported = supported && (e.ExtFlags & efCompressed) != 0;
-        encrypted = encrypted || (e.ExtFlags & efEncrypted) != 0;
-    };
-    auto add = [&](const tfileitem& e) {
-        members.push_back(MemberOf(e));
-        note(e);
-        if (!(e.Attr & 0x10) || all == nullptr)
-            return;
-        selectedFolders.push_back(members.back().Name);
-        for (int i = 0; i < all->Count(); ++i) {
-            const tfileitem& m = *all->At(i);
-            if (IsInFolder(m.Name, e.Name) && (withPaths || !(m.Attr & 0x10))) {
-                members.push_back(MemberOf(m));
-                note(m);
-            }
-        }
-    };
-    bool any = false;
-    if (!singleEntry)
-        for (int i : panel.selected)
-            if (i >= 0 && i < list->Count() && list->At(i)->Name != "..") {
-                add(*list->At(i));
-                any = true;
-            }
-    if (!any) {
-        const int cursor = panel.cursor;
-        if (cursor < 0 || cursor >= list->Count() || list->At(cursor)->Name == "..")
-            return false;
-        add(*list->At(cursor));
-    }
+    const SelectionMembers selection = CollectSelection(panel, singleEntry, withPaths);
+    const std::vector<ArchiveMemberInfo>& members = selection.members;
+    if (members.empty())
+        return false;
 
     // The password switch typed behind the target is the outside packer's; nothing is asked then.
     static const char* const kSwitches[] = {"", " -P", " -g", "", " -p", " -p", "", "", "", "", "", " -p"};
@@ -489,8 +703,8 @@ bool UnpackFiles(const ArchivePanelView& panel, const std::string& target, bool 
     const bool typedPassword = options && *passwordSwitch != 0 && (" " + *options).find(passwordSwitch) != std::string::npos;
     std::string asked;
     std::string& secret = password != nullptr ? *password : asked;
-    bool builtIn = CanUnpackInternally(type) && supported && !(options && !options->empty());
-    if (encrypted && !typedPassword) {
+    bool builtIn = CanUnpackInternally(type) && selection.supported && !(options && !options->empty());
+    if (!typedPassword && NeedsPassword(panel, type, selection)) {
         if (secret.empty() && !AskArchivePassword(window, secret))
             return false;
         builtIn = false;   // the built-in engines do not decrypt
@@ -506,7 +720,7 @@ bool UnpackFiles(const ArchivePanelView& panel, const std::string& target, bool 
         for (const ArchiveMemberInfo& m : members)
             r.members.push_back(m.Name);
         if (inner > 0 && withPaths && type != PackerUc2)
-            r.folderSteps = selectedFolders;
+            r.folderSteps = selection.selectedFolders;
         r.innerLength = inner;
         r.withPaths = withPaths;
         r.flags = &flags;
@@ -519,22 +733,9 @@ bool UnpackFiles(const ArchivePanelView& panel, const std::string& target, bool 
         return ok;
     }
 
-    FsHandle kept = FsNoHandle;
-    int result = 0;
     // The cursor entry alone, when it is a small file, is unpacked without a progress window.
-    const bool shown = any || members.size() > 1 || members.front().Size >= 32768;
-    UnpackProgress progress(shown ? window : 0, members, 169);
-    EngineRun run(progress, RunStart{});
-    for (const ArchiveMemberInfo& m : members) {
-        if ((folder.empty() || !withPaths) && (m.Attr & 0x10))
-            continue;   // without paths no folder is made; a test has none to check
-        progress.Next(m);
-        result = ExtractArchiveMember(type, archive, folder, m, withPaths, flags, run, window, inner, true, kept);
-        if (result != 0)
-            break;
-    }
-    if (result != -1)
-        DoneUnpackArchive(type, kept);
+    const bool shown = selection.any || members.size() > 1 || members.front().Size >= 32768;
+    const int result = UnpackSelectionInternal(type, archive, folder, members, shown, withPaths, flags, window, inner);
     if (!folder.empty())
         RefreshTargetPanels(folder, window);
     return result == 0;

@@ -25,7 +25,13 @@ struct ArchiveMemberInfo {
     std::uint64_t Size = 0;
     DWORD DateTime = 0;
     BYTE Attr = 0;
+    BYTE Flags = 0;    // the panel entry's flags (0x20: an ARJ member continued in the next volume)
+    WORD Volume = 0;   // the volume the member starts in (ARJ: 0 for .ARJ, 1 for .A01, ...)
 };
+
+// Bit of ArchiveMemberInfo.Flags (and of an archive panel entry's flags): the member goes on in
+// the next volume of an ARJ set.
+constexpr BYTE amContinued = 0x20;
 
 // Whether a member may be written at target: an existing file asks the run's overwrite question
 // (unless flags say to overwrite), then a protected one the protected-target question (unless
@@ -41,10 +47,18 @@ std::string MemberTargetPath(const std::string& folder, const std::string& membe
 // Without long names the target's last component fitted to 8.3, the whole target upper-cased.
 void FitDosTargetName(std::string& target);
 // Extracts (target folder given) or tests (empty) one member of the run: 0 go on, 2 stop, -1
-// library busy.
+// library busy. written (when given) receives the file the member went to when it went through.
 int ExtractArchiveMember(PackerTypeCode type, const std::string& archive, const std::string& targetFolder,
                          const ArchiveMemberInfo& member, bool withPaths, BYTE flags, EngineRun& run, HWND window,
-                         std::size_t innerLength, bool allowRename, FsHandle& keptHandle);
+                         std::size_t innerLength, bool allowRename, FsHandle& keptHandle,
+                         std::string* written = nullptr);
+// Completes a member whose first part was extracted to target and that goes on in the volumes
+// after the one numbered volumeIndex: each volume's part is extracted to a temporary file and
+// appended to target, which keeps its date-time. A volume that is not there is asked for as the
+// next disk. A part that fails (a refused disk counts as a stop) deletes the incomplete target and
+// is reported as every engine result is: 0 go on, 2 stop, -1 library busy.
+int ExtractArjContinuation(const std::string& archive, const ArchiveMemberInfo& member, const std::string& target,
+                           EngineRun& run, HWND window);
 // How many failures the unpack and test runs have reported so far (each one a box the user saw);
 // a caller that tells a test's result compares it before and after.
 std::uint32_t& UnpackFailuresReported();

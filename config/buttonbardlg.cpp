@@ -13,6 +13,7 @@
 #include "foundation/cmdlist.h"
 #include "foundation/commandentry.h"
 #include "foundation/comboboxitems.h"
+#include "foundation/fileio.h"
 #include "foundation/fileio_shell.h"
 #include "foundation/formbuttons.h"
 #include "foundation/general.h"
@@ -577,9 +578,16 @@ void TBUTTONCHANGEDLG::BarFileSearchClick()
         if (answer == IDYES)
             SaveBar();
     }
+    // The file dialog starts in the current folder: here the folder of the bar being edited.
+    char previous[MAX_PATH] = {};
+    FsGetDir(previous, 0, sizeof previous);
+    const std::size_t cut = BarFileName.find_last_of('\\');
+    if (cut != std::string::npos)
+        FsChDirPath(BarFileName.substr(0, cut == 2 ? 3 : cut).c_str());
     char chosen[MAX_PATH] = "";
-    if (!FsOpenFileDialog(chosen, "*.bar", "Button bar", true) || chosen[0] == '\0' ||
-        strcasecmp(chosen, BarFileName.c_str()) == 0)
+    const bool picked = FsOpenFileDialog(chosen, "*.bar", "Button bar", true);
+    FsChDirPath(previous);
+    if (!picked || chosen[0] == '\0' || strcasecmp(chosen, BarFileName.c_str()) == 0)
         return;
     if (SubBarMode && strcasecmp(chosen, ParentBarFile.c_str()) == 0) {
         char text[512];

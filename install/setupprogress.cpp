@@ -1,6 +1,8 @@
 #include "install/setupprogress.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QObject>
 #include <QProgressBar>
 #include <QWidget>
 
@@ -69,6 +71,7 @@ QProgressBar* BarIn(HWND dialog, int id)
     bar->setGeometry(frame->rect().adjusted(1, 1, -1, -1));
     bar->setStyleSheet(QStringLiteral("QProgressBar::chunk { background: rgb(255, 0, 0); }"));
     bar->setAlignment(Qt::AlignCenter);
+    bar->setFormat(QStringLiteral("%p %"));   // "100 %": the percent, a blank, the sign
     bar->setValue(0);
     bar->show();
     return bar;
@@ -89,7 +92,47 @@ BOOL ProgressDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         ProgressProc(hwnd, message, wParam, lParam);
         return TRUE;
     }
+    if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_MINIMIZE) {
+        // The setup window goes to the task bar in the dialog's stead; the dialog stays.
+        if (const HWND owner = Progress().owner; owner != 0) {
+            EnableWindow(owner, TRUE);
+            ShowWindow(owner, SW_MINIMIZE);
+        }
+        return TRUE;
+    }
     return FALSE;
+}
+
+// The desktop's minimise of the dialog's frame, given to the dialog as the system command
+// Windows sends for it (the frame itself is opened again at once).
+class MinimizeAsSysCommand : public QObject {
+public:
+    MinimizeAsSysCommand(QWidget* dialog, HWND hwnd) : QObject(dialog), hwnd_(hwnd) { dialog->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* dialog = qobject_cast<QWidget*>(watched);
+        if (event->type() == QEvent::WindowStateChange && dialog != nullptr && dialog->isMinimized()) {
+            dialog->setWindowState(dialog->windowState() & ~Qt::WindowMinimized);
+            SendMessage(hwnd_, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        }
+        return false;
+    }
+
+private:
+    HWND hwnd_;
+};
+
+// Centred horizontally over the owner, with its bottom edge at the owner's vertical middle.
+void PlaceOverOwner(HWND dialog, HWND owner)
+{
+    QWidget* d = kvwin::WidgetOf(dialog);
+    QWidget* o = owner != 0 ? kvwin::WidgetOf(owner) : nullptr;
+    if (d == nullptr || o == nullptr)
+        return;
+    const QRect frame = o->window()->frameGeometry(), own = d->frameGeometry();
+    d->move(frame.left() + (frame.width() - own.width()) / 2, frame.top() + frame.height() / 2 - own.height());
 }
 
 LRESULT ProgressProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
@@ -128,8 +171,11 @@ HWND OpenProgressDialog(HWND owner)
     if (p.window != 0) {
         p.first = BarIn(p.window, IdProgressBar1);
         p.second = BarIn(p.window, IdProgressBar2);
-        if (QWidget* w = kvwin::WidgetOf(p.window))
+        PlaceOverOwner(p.window, owner);
+        if (QWidget* w = kvwin::WidgetOf(p.window)) {
+            new MinimizeAsSysCommand(w, p.window);
             w->activateWindow();
+        }
     } else {
         // Without a screen the dialog is a window without a face, which still answers the
         // engines' percent messages.

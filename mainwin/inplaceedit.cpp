@@ -120,16 +120,15 @@ std::string ZipEntryName(std::string name, bool folder)
     return name;
 }
 
-// A new name for a connection's entry in its own folder: a name without a folder part, a drive,
-// or a "." or ".." part. Wildcards stay: they are a mask on the old name ("*.bak").
-bool IsNameInFolder(const std::string& oldName, const std::string& typed)
+// The new name of a connection's entry as the server takes it: "/" between folders, and a last
+// part ".." (the folder above) taking the entry's own name along, as the mask "*.*" does.
+std::string RemoteNewName(std::string typed)
 {
-    const size_t cut = oldName.find_last_of('\\');
-    const size_t folder = cut == std::string::npos ? 0 : cut + 1;
-    if (typed.size() < folder || strncasecmp(typed.c_str(), oldName.c_str(), folder) != 0)
-        return false;
-    const std::string own = typed.substr(folder);
-    return own.find_first_of("\\/:") == std::string::npos && !HasDotPart(own);
+    std::replace(typed.begin(), typed.end(), '\\', '/');
+    const size_t cut = typed.rfind('/');
+    if ((cut == std::string::npos ? typed : typed.substr(cut + 1)) == "..")
+        typed += "/*.*";
+    return typed;
 }
 
 void RefuseName(TKORVANE& form, const std::string& typed)
@@ -312,10 +311,8 @@ void FinishInplaceEdit(TKORVANE& form, TGoingOffReason& reason, const std::strin
             list->At(InplaceEditMode)->GetNameN(name, MAX_PATH - 1);
             const std::string oldPath = PanelEntryFullName(side, name);
             if (PanelIsRemote(side)) {
-                // A connection's entry is renamed inside its folder.
-                if (!IsNameInFolder(name, text))
-                    RefuseName(form, text);
-                else if (RenameRemoteInPanel(MainFormPortWindow(), side, name, text))
+                // A path moves the entry on the server, as a local rename moves a file.
+                if (RenameRemoteInPanel(MainFormPortWindow(), side, name, RemoteNewName(text)))
                     PostMessage(form.Handle(), WM_REREADPANELS, side == LeftPanel ? RereadLeft : RereadRight, 0);
             } else if (list->ArchivePathLen > 0 && list->ArchiveKind == 1) {
                 RenameInArchive(form, side, *list->At(InplaceEditMode), text);

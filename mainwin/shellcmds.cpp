@@ -74,9 +74,10 @@ void PropertiesCommand(HWND window)
             ResetPanelServerType(window, ActivePanel);
             return;
         }
+        // The raw listing of the folder, when the connection kept one; else there is nothing to show.
         const std::string listing = GetPanelListingFile(ActivePanel);
         if (listing.empty())
-            return TellNotImplemented(window);
+            return;
         if (OpenViewerOnList(window, ViewerFileOf(listing)) == 0)
             BeepAndTell(window, MB_ICONEXCLAMATION, LangStr(116));
         return;

@@ -24,8 +24,3 @@ void BeepAndTell(HWND window, UINT icon, const char* text)
     MessageBeep(icon);
     MessageBox(window, text, kApplicationTitle, icon);
 }
-
-void TellNotImplemented(HWND window)
-{
-    MessageBox(window, "Function not implemented!", "Korvane", MB_OK);
-}

@@ -16,5 +16,3 @@ tfileitem* CursorEntryOf(PanelSide side);
 bool ShowsTree(PanelSide side);
 // A beep and a message box with the program's title.
 void BeepAndTell(HWND window, UINT icon, const char* text);
-// "Function not implemented!": a step that cannot be taken here (a connection without a listing).
-void TellNotImplemented(HWND window);

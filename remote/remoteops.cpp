@@ -57,6 +57,15 @@ std::string Masked(const std::string& mask, const std::string& name)
     return buffer;
 }
 
+// A new name's last part ("*.bak" of "old/*.bak") as a mask on name; the folders before it stay,
+// so that the entry moves there.
+std::string MaskedLastPart(const std::string& newNameOrMask, const std::string& name)
+{
+    const std::size_t cut = newNameOrMask.rfind('/');
+    const std::string head = cut == std::string::npos ? std::string() : newNameOrMask.substr(0, cut + 1);
+    return head + Masked(newNameOrMask.substr(head.size()), name);
+}
+
 // The log window that shows a raw command's replies: "Abort" while it runs, then "Close".
 class TCommandLog : public TLogAbortTarget {
 public:
@@ -251,7 +260,7 @@ bool RenameRemoteFile(HWND owner, int slot, const std::string& oldName, const st
         ShowGuardedRemote(owner, oldName);
         return false;
     }
-    const std::string newName = Masked(newNameOrMask, oldName);
+    const std::string newName = MaskedLastPart(newNameOrMask, oldName);
     if (t->Rename(oldName.c_str(), newName.c_str()))
         return true;
     if (showError)
@@ -269,12 +278,9 @@ bool RenameRemoteFiles(HWND owner, int slot, const TRemoteEntries& entries)
         return false;
     if (entries.size() == 1)
         return RenameRemoteFile(owner, slot, entries[0].name, answer, true);
-    const std::size_t cut = answer.rfind('/');
-    const std::string head = cut == std::string::npos ? std::string() : answer.substr(0, cut + 1);
-    const std::string mask = answer.substr(head.size());
     bool any = false;
     for (const TRemoteEntry& e : entries) {
-        const std::string target = head + Masked(mask, e.name);
+        const std::string target = MaskedLastPart(answer, e.name);
         if (t->Rename(e.name.c_str(), target.c_str())) {
             any = true;
         } else if (MessageBox(owner, "Rename failed!", e.name.c_str(), MB_OKCANCEL | MB_ICONHAND) == IDCANCEL) {

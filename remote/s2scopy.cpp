@@ -134,6 +134,11 @@ bool SplitRemoteTarget(TProtoFtp& target, std::string& text, std::string& mask, 
 bool CopyServerToServer(HWND owner, TProtoFtp& source, TProtoFtp& target, const TRemoteEntries& entries,
                         const std::string& targetText, char mode, PanelSide side, bool connectedForCopy)
 {
+    // Only two FTP servers copy to each other directly; a cable or a proxy connection cannot.
+    if (dynamic_cast<TTovinFtp*>(&source) == nullptr || dynamic_cast<TTovinFtp*>(&target) == nullptr) {
+        MessageBeep(0);
+        return false;
+    }
     TSessionOperation operation(owner, source, "Remote copy", &target);
     const HWND box = operation.Window(owner);
     std::string text = targetText, mask = "*.*";

@@ -58,6 +58,7 @@ constexpr WORD kTextCounts = 1588;
 constexpr WORD kTextSameRoots = 1535;
 constexpr WORD kTextAbort = 1209;
 constexpr WORD kTextPairRefused = 1360;
+constexpr LONG kSyncFtpHelpContext = 700;   // synchronising with a server: what it does to file times
 constexpr WORD kTextToRight = 1328, kTextToLeft = 1329, kTextBytes = 1330, kTextDeleteCount = 1440;
 constexpr WORD kTextSynchronize = 1327, kTextConfirm = 1334;
 constexpr int kRowHeight = 17;
@@ -82,6 +83,17 @@ std::string WithoutTrail(std::string path)
     while (path.size() > 3 && path.back() == '\\')
         path.pop_back();
     return path;
+}
+
+// The path with exactly one trailing separator: "/" for a connection's path ("0:/pub/"), else "\\".
+std::string WithOneSeparator(std::string path)
+{
+    while (path.size() > 3 && (path.back() == '\\' || path.back() == '/'))
+        path.pop_back();
+    char text[MAX_PATH + 2] = {};
+    std::snprintf(text, MAX_PATH, "%s", path.c_str());
+    AddPathSeparator(text);
+    return text;
 }
 
 // The relative luminance of a colour (sRGB), and the contrast of two colours (1 to 21).
@@ -1253,8 +1265,8 @@ void ShowSynchronizeDirs(HWND owner, const std::string& left, const std::string&
     } else {
         form.Position = TPosition::poScreenCenter;
     }
-    form.LeftEdit->SetText(paths[0] + (paths[0].back() == '\\' ? "" : "\\"));
-    form.RightEdit->SetText(paths[1] + (paths[1].back() == '\\' ? "" : "\\"));
+    form.LeftEdit->SetText(WithOneSeparator(paths[0]));
+    form.RightEdit->SetText(WithOneSeparator(paths[1]));
     const bool remote = kinds[0] == SideKind::Remote || kinds[1] == SideKind::Remote;
     if (remote) {
         const std::string& side = kinds[0] == SideKind::Remote ? paths[0] : paths[1];
@@ -1263,6 +1275,7 @@ void ShowSynchronizeDirs(HWND owner, const std::string& left, const std::string&
         if (!lpt && GetPrivateProfileInt("Configuration", "FirstFTPSync", 1, SettingsFilePath) == 1) {
             WritePrivateProfileString("Configuration", "FirstFTPSync", "0", SettingsFilePath);
             MessageBox(owner, LangStr(1359), kApplicationTitle, MB_ICONEXCLAMATION);
+            Application->HelpContext(kSyncFtpHelpContext);
         }
     } else {
         form.TimezoneGrp->SetVisible(false);

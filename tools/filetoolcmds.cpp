@@ -1,5 +1,8 @@
 #include "tools/filetoolcmds.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "foundation/enginequestions.h"
 #include "foundation/general.h"
 #include "platform/host/hostdrive.h"
@@ -69,11 +72,18 @@ const tfileitem* CursorFile(PanelSide side)
     return item;
 }
 
-// The default target: the other panel's folder, or the source's when the other is remote.
+// The default target: the other panel's folder (in a tree view the folder under its cursor), or
+// the source's when the other is remote.
 std::string DefaultTarget(PanelSide source)
 {
     const PanelSide other = OtherSide(source);
-    return PanelIsRemote(other) ? GetPanelDir(source) : GetPanelDir(other);
+    if (PanelIsRemote(other))
+        return GetPanelDir(source);
+    char target[MAX_PATH + 2] = {};
+    std::snprintf(target, MAX_PATH, "%s", GetPanelDir(other));
+    const std::size_t used = std::strlen(target);
+    AppendTreeSelection(other, target + used, static_cast<int>(MAX_PATH - used));
+    return target;
 }
 
 // Steps 1 and 2 of every tool: a plain folder panel with a file under the cursor.

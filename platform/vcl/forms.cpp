@@ -580,6 +580,12 @@ void TApplication::Initialize(int& argc, char** argv)
 
 bool TApplication::HelpCommand(UINT command, DWORD data)
 {
+    if (OnHelp) {
+        bool callHelp = true;
+        const bool answer = OnHelp(command, data, callHelp);
+        if (!callHelp)
+            return answer;
+    }
     if (HelpFile.empty())
         return false;
     TForm* active = Screen ? Screen->ActiveForm() : nullptr;

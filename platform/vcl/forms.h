@@ -148,6 +148,9 @@ public:
     bool HelpCommand(UINT command, DWORD data);
     // The help file at a topic (HELP_CONTEXT).
     bool HelpContext(LONG context);
+    // Called first by every help call with its command and data, as the class library's OnHelp:
+    // the answer is the call's when it clears callHelp, else the help file is shown as well.
+    std::function<bool(UINT command, DWORD data, bool& callHelp)> OnHelp;
     // The program as a whole became active or inactive, or was minimised or restored
     // (HookActivationEvents connects them to the desktop's notices).
     TNotifyEvent OnActivate;

@@ -7,6 +7,7 @@
 
 #include "archive/arclist.h"
 #include "archive/arclist_fixture.h"
+#include "archive/arjdir.h"
 #include "archive/uc2dir.h"
 #include "archive/zipdir.h"
 #include "scripted_answers.h"
@@ -73,6 +74,28 @@ TEST(ArchiveNames, MadeUsableAsFileNames)
 }
 
 class ZipEdges : public ArchiveWorld {};
+
+// The volumes of an ARJ set are counted in the extension after the first volume.
+TEST(ArjVolumeNames, EachVolumeNamesTheNext)
+{
+    const struct {
+        const char* name;
+        const char* next;   // "" when there is none
+    } rows[] = {
+        {"c:\\d\\split.arj", "c:\\d\\split.a01"},
+        {"C:\\D\\SPLIT.ARJ", "C:\\D\\SPLIT.A01"},
+        {"c:\\d\\split.a01", "c:\\d\\split.a02"},
+        {"c:\\d\\split.a09", "c:\\d\\split.a10"},  // the carry into the tens
+        {"C:\\D\\SPLIT.A19", "C:\\D\\SPLIT.A20"},
+        {"c:\\d\\setup.exe", "c:\\d\\setup.a01"},  // a self-extracting first volume
+        {"c:\\d\\split.a99", ""},                 // no volume after the 99th
+        {"c:\\d.x\\split", ""},                   // no extension: the dot is the folder's
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(NextArjVolumeName(r.name), r.next);
+    }
+}
 
 TEST_F(ZipEdges, EmptyArchiveAndEndRecordWithComment)
 {

@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 #include "arclist_fixture.h"
 #include "foundation/fileio.h"
 #include "foundation/thunks.h"
+#include "platform/win16/msgbox.h"
 
 namespace {
 
@@ -113,6 +118,40 @@ TEST_F(PackSetWorld, PackerProgramsDefaultToLinuxPrograms)
     EXPECT_EQ(PackerProgram("ACE"), "7z");
     EXPECT_FALSE(IsAce32(PackerAce));
     EXPECT_EQ(IsWinRar(PackerRar, true), 0);
+}
+
+// A bare UC2 name is looked up along the PATH as well: the old version (117,501 bytes) found
+// there is refused with its warning; a newer one, or none, is not.
+TEST_F(PackSetWorld, AnOldUc2IsFoundAlongThePath)
+{
+    Write("old/uc2", std::string(117501, 'u'));
+    Write("new/uc2", std::string(117502, 'u'));
+    const char* kept = std::getenv("PATH");
+    const std::string saved = kept != nullptr ? kept : "";
+    std::vector<std::string> boxes;
+    kvwin::SetMessageBoxHook([&boxes](HWND, const std::string& text, const std::string&, UINT) {
+        boxes.push_back(text);
+        return IDOK;
+    });
+    const struct {
+        std::string path;
+        bool old;
+    } rows[] = {
+        {"/nonexistent:" + Host("old"), true},
+        {Host("new") + ":" + Host("old"), false},   // the first one found counts
+        {"/nonexistent", false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.path);
+        boxes.clear();
+        setenv("PATH", r.path.c_str(), 1);
+        EXPECT_EQ(IsOldUc2(0, "uc2"), r.old);
+        EXPECT_EQ(boxes.size(), r.old ? 1u : 0u);
+        if (r.old && !boxes.empty())
+            EXPECT_EQ(boxes[0], "You need UC2 version 2 or newer to perform this operation. Please update!");
+    }
+    setenv("PATH", saved.c_str(), 1);
+    kvwin::SetMessageBoxHook(nullptr);
 }
 
 }  // namespace

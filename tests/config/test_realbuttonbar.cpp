@@ -26,6 +26,8 @@
 #include "foundation/commandentry.h"
 #include "mainwin/realform.h"
 #include "platform/vcl/forms.h"
+#include "platform/win16/commdlg.h"
+#include "foundation/fileio.h"
 #include "platform/win16/profile.h"
 #include "platform/win16/shellicon.h"
 #include "platform/win16/ticks.h"
@@ -422,6 +424,35 @@ TEST_F(RealButtonBar, TheEditorFromTheMenuRebuildsTheBarAfterOk)
     EXPECT_EQ(Bar()->CommandNumber(2), 905);
     EXPECT_EQ(Cmd(3), "cm_UnselectAll");
     EXPECT_EQ(ReadEntryValue("C:\\prog\\default.bar", "Buttonbar", EntryKey::Param, 6), "-v %N");
+}
+
+// The editor's ">>" opens another bar file: the file dialog starts in the folder of the bar being
+// edited (C:\prog), not in the active panel's (C:\left), and the current folder is the panel's again
+// after it.
+TEST_F(RealButtonBar, TheEditorsOpenStartsInTheEditedBarsFolder)
+{
+    Start();
+    ASSERT_NE(Bar(), nullptr);
+    std::vector<std::string> startFolders;
+    kvwin::SetFileDialogHook([&startFolders](const kvwin::FileDialogRequest& request) -> std::optional<std::string> {
+        char current[MAX_PATH] = {};
+        FsGetDir(current, 0, sizeof current);
+        startFolders.push_back(request.initialDir.empty() ? std::string(current) : request.initialDir);
+        return std::nullopt;
+    });
+    char before[MAX_PATH] = {};
+    FsGetDir(before, 0, sizeof before);
+    AnswerNextDialog({realform::Stroke::Click(">>"), realform::Stroke::Click("Cancel")});
+    Press(Qt::Key_O, Qt::AltModifier);
+    PressInFocusWindow(Qt::Key_Down);
+    PressInFocusWindow(Qt::Key_Return);
+    kvwin::SetFileDialogHook(nullptr);
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    ASSERT_EQ(startFolders.size(), 1u);
+    EXPECT_STRCASEEQ(startFolders[0].c_str(), "C:\\prog");
+    char after[MAX_PATH] = {};
+    FsGetDir(after, 0, sizeof after);
+    EXPECT_STREQ(after, before);
 }
 
 // A command typed in the editor without an icon chosen is a button after OK, not a separator.

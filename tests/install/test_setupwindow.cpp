@@ -12,7 +12,12 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstdlib>
+
+#include "install/setupprogress.h"
 #include "install/setupwindow.h"
+#include "platform/vcl/forms.h"
+#include "platform/win16/user.h"
 #include "platform/vcl/vcl_app.h"
 #include "runworld.h"
 
@@ -203,6 +208,40 @@ TEST_F(SetupWindow, EscOrCancelOnTheProgressDialogKeepsTheOldInstallation)
         EXPECT_EQ(ReadAll(Target("korvane")), "old program");
         EXPECT_FALSE(std::filesystem::exists(Target("big.bin")));
     }
+}
+
+// The progress dialog over the setup window: centred across it with its bottom edge at the
+// window's middle, its full bars reading "100 %", and its minimise button minimising the setup
+// window (enabled again) while the dialog stays.
+TEST_F(SetupWindow, TheProgressDialogSitsAboveTheMiddleAndMinimisesTheSetupWindow)
+{
+    TForm owner(nullptr);
+    owner.SetBounds(100, 80, 600, 500);
+    owner.Show();
+    QApplication::processEvents();
+    const HWND progress = OpenProgressDialog(owner.Handle());
+    ASSERT_NE(progress, 0u);
+    QWidget* dialog = kvwin::WidgetOf(progress);
+    ASSERT_NE(dialog, nullptr);
+    QApplication::processEvents();
+    const QRect o = owner.Widget()->window()->frameGeometry(), d = dialog->frameGeometry();
+    EXPECT_LE(std::abs(2 * d.left() + d.width() - 2 * o.left() - o.width()), 1) << "centred across the window";
+    EXPECT_EQ(d.top() + d.height(), o.top() + o.height() / 2) << "its bottom edge at the window's middle";
+
+    SetupProgressSetTotal(1000);
+    SetupProgressBeginPart(0, 1000);
+    SetupProgressSetPercent(100);
+    const QList<QProgressBar*> bars = dialog->findChildren<QProgressBar*>();
+    ASSERT_EQ(bars.size(), 2);
+    for (QProgressBar* bar : bars)
+        EXPECT_EQ(bar->text().toStdString(), "100 %");
+
+    dialog->setWindowState(dialog->windowState() | Qt::WindowMinimized);
+    QApplication::processEvents();
+    EXPECT_TRUE(IsIconic(owner.Handle())) << "the setup window is minimised";
+    EXPECT_TRUE(IsWindowEnabled(owner.Handle()));
+    EXPECT_FALSE(dialog->isMinimized()) << "the dialog stays";
+    ProgressClose();
 }
 
 TEST_F(SetupWindow, MissingSetupInformationEndsTheProgram)

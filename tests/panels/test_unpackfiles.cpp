@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstring>
 #include <fstream>
 
 #include "archive/arclist_fixture.h"
@@ -10,7 +11,10 @@
 #include "archive/unpacksel.h"
 #include "panelfixture.h"
 #include "panels/panelarchive.h"
+#include "foundation/generalmisc.h"
+#include "platform/win16/kernelsvc.h"
 #include "platform/win16/msgbox.h"
+#include "platform/win16/user.h"
 #include "scripted_answers.h"
 
 namespace {
@@ -89,6 +93,54 @@ TEST_F(UnpackFilesTest, AnExistingFileIsKeptWhenNoOneSaysOverwrite)
     EXPECT_TRUE(UnpackFiles(ActiveArchivePanelView(), "c:\\keep", true, true, uoOverwrite, 0));
     std::ifstream again(world.fs.home + "/keep/top.txt");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(again), {}), "data of top.txt");
+}
+
+// The cursor entry alone, a small file, is unpacked without a progress window: the hourglass
+// shows and the main window takes no input while it goes, and both come back after it.
+TEST_F(UnpackFilesTest, ASmallEntryUnpacksUnderTheHourglassWithTheWindowDisabled)
+{
+    world.fs.Write("keep/top.txt", "mine");
+    PanelListSetCaret(LeftPanel, IndexOf("top.txt"));
+    const HWND main = world.form->Handle();
+    ASSERT_TRUE(IsWindowEnabled(main));
+    kvtest::ScriptedAnswers answers;
+    answers.overwrite = {OverwriteAnswer::Overwrite};
+    bool enabledWhileAsked = true;
+    HANDLE cursorWhileAsked = 0;
+    answers.onAsk = [&](const std::string&) {
+        enabledWhileAsked = IsWindowEnabled(main) != FALSE;
+        cursorWhileAsked = CurrentCursor;
+    };
+    EXPECT_TRUE(UnpackFiles(ActiveArchivePanelView(), "c:\\keep", true, true, 0, main));
+    ASSERT_EQ(answers.asked, std::vector<std::string>{"overwrite c:\\keep\\top.txt"});
+    EXPECT_FALSE(enabledWhileAsked);
+    EXPECT_EQ(cursorWhileAsked, static_cast<HANDLE>(IDC_WAIT));
+    EXPECT_TRUE(IsWindowEnabled(main));
+    EXPECT_EQ(CurrentCursor, HANDLE{});
+    std::ifstream in(world.fs.home + "/keep/top.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "data of top.txt");
+}
+
+// A solid RAR or ACE archive decodes every entry before the one wanted: an encrypted entry before
+// the cursor entry makes F5 ask for the password, though the cursor entry itself is not encrypted
+// (Cancel there ends the command).
+TEST_F(UnpackFilesTest, AnEncryptedEarlierEntryOfARarOrAceAsksForThePassword)
+{
+    for (PackerTypeCode type : {PackerRar, PackerAce}) {
+        SCOPED_TRACE(type);
+        tfilecollection list(10, 10, smReadOrder, false, false, WORD(type), BYTE(std::strlen("c:\\s.rar")));
+        list.Duplicates = true;
+        list.Insert(new tfileitem("locked.txt", nullptr, 10, 0, 0, 100, 0x20, efCompressed | efEncrypted, 0));
+        list.Insert(new tfileitem("open.txt", nullptr, 10, 0, 0, 200, 0x20, efCompressed, 0));
+        ArchivePanelView view;
+        view.list = view.all = &list;
+        view.path = "c:\\s.rar\\";
+        view.cursor = list.At(1)->Name == "open.txt" ? 1 : 0;
+        kvtest::ScriptedAnswers answers;
+        answers.passwords = {""};   // the question is cancelled
+        EXPECT_FALSE(UnpackFiles(view, "c:\\out", true, true, 0, 0));
+        EXPECT_EQ(answers.asked, std::vector<std::string>{"password Password:"});
+    }
 }
 
 }  // namespace

@@ -109,6 +109,7 @@ TEST_F(SyncWithServer, BothWaysLeavesTheServedTreeAndTheFolderAlikeAndEqualAfter
     // The first synchronize with a connection warns once; then Subdirs, Compare, Synchronize, the
     // start dialog's OK, and the rows as the window compared them again before Esc closes it.
     AnswerNextDialog({Stroke(Qt::Key_Return)});
+    AnswerNextDialog({Stroke(Qt::Key_Return)});   // then the help about it: no help file ships
     AnswerNextDialog({Stroke::Click("Subdirs"), Stroke::Click("Compare"), Stroke::Click("Synchronize..."),
                       RecordActions(), CloseWhenReady()});
     AnswerNextDialog({Stroke(Qt::Key_Return)});
@@ -116,9 +117,10 @@ TEST_F(SyncWithServer, BothWaysLeavesTheServedTreeAndTheFolderAlikeAndEqualAfter
     AnswerNextDialog({Stroke(Qt::Key_Return)});  // and older.txt on the server
     SynchronizeFromMenu();
     EXPECT_EQ(UnusedAnswers(), 0u);
-    // The address, the warning, the window, the start dialog, the two overwrite questions.
-    EXPECT_EQ(answeredTitles, (std::vector<std::string>{"ftp", "Korvane", "Synchronize directories", "Synchronize",
-                                                         "Korvane", "Korvane"}));
+    // The address, the warning and its help, the window, the start dialog, the two overwrite
+    // questions.
+    EXPECT_EQ(answeredTitles, (std::vector<std::string>{"ftp", "Korvane", "Korvane", "Synchronize directories",
+                                                         "Synchronize", "Korvane", "Korvane"}));
     RunToolIn(".", "diff -r served right");
     EXPECT_EQ(Read("right/newer.txt"), "newer on the server");
     EXPECT_EQ(Read("served/older.txt"), "newer here");
@@ -142,14 +144,15 @@ TEST_F(SyncWithServer, AnAsymmetricRunDeletesWhatOnlyTheServerHolds)
     // The warning; Subdirs and Asymmetric, Compare, Synchronize; the start dialog's OK; Yes to
     // deleting the two files on the right.
     AnswerNextDialog({Stroke(Qt::Key_Return)});
+    AnswerNextDialog({Stroke(Qt::Key_Return)});   // then the help about it: no help file ships
     AnswerNextDialog({Stroke::Click("Subdirs"), Stroke::Click("Asymmetric"), Stroke::Click("Compare"),
                       Stroke::Click("Synchronize..."), RecordActions(), CloseWhenReady()});
     AnswerNextDialog({Stroke(Qt::Key_Return)});
     AnswerNextDialog({Stroke(Qt::Key_Return)});
     SynchronizeFromMenu();
     EXPECT_EQ(UnusedAnswers(), 0u);
-    ASSERT_EQ(answeredTexts.size(), 2u);
-    EXPECT_NE(answeredTexts[1].find("RIGHT: "), std::string::npos) << answeredTexts[1];
+    ASSERT_EQ(answeredTexts.size(), 3u);   // the warning, its help, the delete question
+    EXPECT_NE(answeredTexts[2].find("RIGHT: "), std::string::npos) << answeredTexts[2];
     EXPECT_FALSE(Exists("served/gone.txt"));
     EXPECT_FALSE(Exists("served/sub/old.txt"));
     EXPECT_EQ(Read("served/keep.txt"), "keep");
@@ -169,13 +172,14 @@ TEST_F(SyncWithServer, APairOfTheServerIsComparedThroughACopyAndTheLocalFileTake
     // (one fetched from the server into a temporary copy); the local date from the server's,
     // after which the window compares again.
     AnswerNextDialog({Stroke(Qt::Key_Return)});
+    AnswerNextDialog({Stroke(Qt::Key_Return)});   // then the help about it: no help file ships
     AnswerNextDialog({Stroke::Click("Compare"), Stroke(Qt::Key_F3, Qt::ControlModifier),
                       realform::FromContextMenu("Set local file date to remote date"), RecordActions(), CloseWhenReady()});
     AnswerNextDialog({Stroke(Qt::Key_Return)});
     SynchronizeFromMenu();
     EXPECT_EQ(UnusedAnswers(), 0u);
-    ASSERT_EQ(answeredTexts.size(), 2u);
-    EXPECT_EQ(answeredTexts[1], "Compare: The two files are identical!");
+    ASSERT_EQ(answeredTexts.size(), 3u);   // the warning, its help, the comparison's result
+    EXPECT_EQ(answeredTexts[2], "Compare: The two files are identical!");
     EXPECT_EQ(ModifiedAt("right/a.txt"), ModifiedAt("served/a.txt"));
     EXPECT_EQ(actions, (std::vector<std::string>{"a.txt=0"}));
     int copies = 0;
@@ -200,6 +204,7 @@ TEST_F(SyncWithServer, AnUploadAsksBeforeReplacingAFileOfTheServer)
     // The warning; Compare, Synchronize; the start dialog's OK (overwrites confirmed); a.txt on
     // the server is kept (Skip), C.txt replaced under the server's spelling; d.txt is new there.
     AnswerNextDialog({Stroke(Qt::Key_Return)});
+    AnswerNextDialog({Stroke(Qt::Key_Return)});   // then the help about it: no help file ships
     AnswerNextDialog({Stroke::Click("Compare"), Stroke::Click("Synchronize..."), CloseWhenReady()});
     AnswerNextDialog({Stroke(Qt::Key_Return)});
     std::vector<std::string> asked;
@@ -238,6 +243,7 @@ TEST_F(SyncWithServer, AViewedCopyOfTheServersFileGoesWhenItsViewerCloses)
     // The warning; Compare (the pair is the first row); F3 views its left file, the server's,
     // from a temporary copy; Esc in the viewer closes it.
     AnswerNextDialog({Stroke(Qt::Key_Return)});
+    AnswerNextDialog({Stroke(Qt::Key_Return)});   // then the help about it: no help file ships
     AnswerNextDialog({Stroke::Click("Compare"), Stroke(Qt::Key_F3), Stroke::Do([&](QWidget*) {
                           Settle();
                           ASSERT_FALSE(ViewerWindowList.empty()) << "F3 opened no viewer";

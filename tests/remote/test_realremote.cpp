@@ -23,6 +23,10 @@
 #include "remote/recording_transport.h"
 #include "platform/win16/module.h"
 #include "platform/win16/ticks.h"
+#include "platform/win16/msgbox.h"
+#include "platform/win16/winhelp.h"
+#include "platform/vcl/forms.h"
+#include "tools/syncform.h"
 #include "remote/httpget.h"
 // After the program's own sockets header: the C library's socket names are macros.
 #include "peers/http_test_peer.h"
@@ -224,6 +228,122 @@ TEST_F(RemotePanel, F6RenamesOnTheServerInPlace)
     EXPECT_EQ(Read("served/pub/new.txt"), "o");
     EXPECT_FALSE(std::filesystem::exists(Host("served/pub/old.txt")));
     EXPECT_NE(RowOf(LeftPanel, "new.txt"), -1);
+}
+
+// F6 with a path moves the entry on the server, as a local rename moves a file: into a folder
+// below, to the folder above (".." keeps the name), or into a folder under a masked name.
+TEST_F(RemotePanel, F6WithAPathMovesTheEntryOnTheServer)
+{
+    Write("served/pub/a.txt", "a");
+    Write("served/pub/b.txt", "b");
+    Write("served/pub/c.txt", "c");
+    std::filesystem::create_directories(Host("served/pub/sub"));
+    Start();
+    Connect("ftp://me@host/pub");
+    const struct {
+        const char* name;
+        const char* typed;
+        const char* lands;   // below the served folder
+    } rows[] = {
+        {"a.txt", "sub/a.txt", "served/pub/sub/a.txt"},
+        {"b.txt", "..", "served/b.txt"},
+        {"c.txt", "sub\\*.bak", "served/pub/sub/c.bak"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.typed);
+        CursorTo(r.name);
+        AnswerNextDialog({Stroke(Qt::Key_Return)});   // a box that should not come
+        Press(Qt::Key_F6);
+        Press(Qt::Key_Home);
+        Press(Qt::Key_End, Qt::ShiftModifier);
+        Type(r.typed);
+        Press(Qt::Key_Return);
+        Settle();
+        EXPECT_EQ(UnusedAnswers(), 1u) << "no box: " << testing::PrintToString(answeredTexts);
+        ForgetUnusedAnswers();
+        EXPECT_EQ(Read(r.lands), std::string(r.name, 1));
+        EXPECT_FALSE(std::filesystem::exists(Host(std::string("served/pub/") + r.name)));
+        EXPECT_EQ(RowOf(LeftPanel, r.name), -1) << "the panel was re-read";
+    }
+}
+
+// Alt+Enter shows the raw listing of the folder when the connection kept one; this server keeps
+// none, so nothing shows at all.
+TEST_F(RemotePanel, AltEnterWithoutAListingShowsNothing)
+{
+    Write("served/pub/a.txt");
+    Start();
+    Connect("ftp://me@host/pub");
+    CursorTo("a.txt");
+    AnswerNextDialog({Stroke(Qt::Key_Return)});   // a box that should not come
+    Press(Qt::Key_Return, Qt::AltModifier);
+    EXPECT_EQ(UnusedAnswers(), 1u) << testing::PrintToString(answeredTexts);
+    ForgetUnusedAnswers();
+}
+
+// F5 between two panels on connections that are not FTP connections (these servers are not):
+// one beep after the target is asked, and nothing is tried file by file.
+TEST_F(RemotePanel, AServerToServerCopyNeedsTwoFtpConnections)
+{
+    Write("served/pub/a.txt", "a");
+    Write("served/pub/b.txt", "b");
+    std::filesystem::create_directories(Host("served/pub/sub"));
+    Start();
+    Connect("ftp://me@host/pub");
+    Press(Qt::Key_Tab);
+    Connect("ftp://me@host/pub/sub");
+    Press(Qt::Key_Tab);
+    ASSERT_EQ(ActiveSide(), LeftPanel);
+    CursorTo("a.txt");
+    Press(Qt::Key_Insert);
+    Press(Qt::Key_Insert);
+    ASSERT_EQ(SelectedNames(LeftPanel), (NameList{"a.txt", "b.txt"}));
+    const int beeps = kvwin::BeepCount();
+    AnswerNextDialog({Stroke(Qt::Key_Return)});   // "Copy to dir/new name:"
+    AnswerNextDialog({Stroke(Qt::Key_Return)});   // a question that should not come
+    Press(Qt::Key_F5);
+    Settle();
+    EXPECT_EQ(UnusedAnswers(), 1u) << testing::PrintToString(answeredTexts);
+    ForgetUnusedAnswers();
+    EXPECT_EQ(kvwin::BeepCount(), beeps + 1);
+    EXPECT_FALSE(std::filesystem::exists(Host("served/pub/sub/a.txt")));
+}
+
+// The first synchronisation with a server warns about file times, then opens the help at the
+// topic about it; the window shows the server's folder with its own separator once.
+TEST_F(RemotePanel, TheFirstSyncWithAServerWarnsAndOpensItsHelp)
+{
+    Start();
+    Connect("ftp://me@host/pub");
+    std::vector<std::pair<UINT, DWORD>> helpCalls;
+    Application->OnHelp = [&helpCalls](UINT command, DWORD data, bool&) {
+        helpCalls.emplace_back(command, data);
+        return true;
+    };
+    // The box in front is answered with Enter; the synchronize window, once it is up, shows its
+    // left folder and is closed with Esc.
+    std::string leftEdit;
+    const Stroke answer = Stroke::Do([&leftEdit](QWidget* dialog) {
+        TCmpForm* form = OpenSyncForm();
+        if (form != nullptr)
+            leftEdit = form->LeftEdit->Text();
+        realform::SendStroke(realform::WindowOf(dialog), Stroke(form != nullptr ? Qt::Key_Escape : Qt::Key_Return));
+    });
+    AnswerNextDialog({answer});   // Synchronize with FTP: WARNING ...
+    AnswerNextDialog({answer});   // the help file is not there
+    AnswerNextDialog({answer});   // the synchronize window
+    Press(Qt::Key_C, Qt::AltModifier);   // Commands > Synchronize Dirs (the eleventh row)
+    for (int i = 0; i < 10; ++i)
+        Press(Qt::Key_Down);
+    Press(Qt::Key_Return);
+    Settle();
+    Application->OnHelp = nullptr;
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    ASSERT_GE(answeredTexts.size(), 2u);
+    EXPECT_NE(answeredTexts[0].find("Synchronize with FTP:"), std::string::npos) << answeredTexts[0];
+    EXPECT_NE(answeredTexts[1].find("KORVANE.HLP"), std::string::npos) << answeredTexts[1];
+    EXPECT_EQ(helpCalls, (std::vector<std::pair<UINT, DWORD>>{{HELP_CONTEXT, 700}}));
+    EXPECT_EQ(leftEdit, "0:/pub/");
 }
 
 TEST_F(RemotePanel, TheCommandLineSpeaksToTheServer)

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <strings.h>
 #include <cstdio>
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QEventLoop>
 #include <QRadioButton>
 #include <QTest>
@@ -42,6 +46,39 @@ protected:
     static constexpr int CreateChecksumsRow = 14;
     static constexpr int VerifyChecksumsRow = 15;
 };
+
+// The other panel shows the drive's tree: Split, Combine, Encode and Decode propose the folder
+// under the tree's cursor as their target, as F5 takes it.
+TEST_F(ToolsByKeys, TheToolsTargetIsTheTreeCursorsFolder)
+{
+    Write("left/a.txt", "alpha\n");
+    std::filesystem::create_directories(world.home + "/dst");
+    Start();
+    ClickRow(RightPanel, 0);
+    Press(Qt::Key_F8, Qt::ControlModifier);   // the right panel shows the tree
+    ASSERT_EQ(PanelState[RightPanel].ViewMode, vmTree);
+    ASSERT_NE(RowOf(RightPanel, "dst"), -1);
+    ClickRow(RightPanel, RowOf(RightPanel, "dst"));
+    ClickRow(LeftPanel, RowOf(LeftPanel, "a.txt"));
+    ASSERT_EQ(ActiveSide(), LeftPanel);
+    for (int row : {SplitRow, CombineRow, EncodeRow, DecodeRow}) {
+        SCOPED_TRACE(row);
+        std::vector<std::string> texts;
+        AnswerNextDialog({Stroke::Do([&texts](QWidget* dialog) {
+                              for (QLineEdit* edit : dialog->findChildren<QLineEdit*>())
+                                  if (edit->isVisible())
+                                      texts.push_back(edit->text().toStdString());
+                          }),
+                          Stroke(Qt::Key_Escape)});
+        FilesMenuItem(row);
+        EXPECT_EQ(UnusedAnswers(), 0u);
+        ForgetUnusedAnswers();
+        bool proposed = false;
+        for (const std::string& t : texts)
+            proposed = proposed || strcasecmp(t.c_str(), "c:\\dst\\") == 0;
+        EXPECT_TRUE(proposed) << testing::PrintToString(texts);
+    }
+}
 
 // Two files selected with Insert, an MD5 list ticked in the dialog: the list passes md5sum -c.
 TEST_F(ToolsByKeys, CreateChecksumsWritesAnMd5ListOfTheSelection)
