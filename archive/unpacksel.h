@@ -25,6 +25,7 @@ struct ArchiveMemberInfo {
     std::uint64_t Size = 0;
     DWORD DateTime = 0;
     BYTE Attr = 0;
+    bool Link = false;             // a symbolic link: unpacked as a link (ArchiveSearchRecord::Link)
 };
 
 // Whether a member may be written at target: an existing file asks the run's overwrite question
