@@ -748,12 +748,14 @@ int PackGzipInternal(const PackDriverArgs& a)
     kvhost::FileIdentity readFrom;
     bool readKnown = false;
     {
-        // A FIFO, socket or device is never opened: that could wait forever.
-        FsHandle in = IsSpecialSourceFile(source) ? FsNoHandle : FsOpen(source.c_str(), fmOpenRead | fmShareDenyNone);
+        // A FIFO, socket or device is never opened: that could wait forever. Nor is a link (a GZ
+        // holds no link): the file is opened in its folder without following one, so a copy
+        // swapped for a link is not packed back as what the link names.
+        const std::string folder = source.substr(0, source.find_last_of('\\') + 1);
+        FsHandle in = IsSpecialSourceFile(source) ? FsNoHandle : OpenPackSource(source, folder, readFrom, readKnown);
         if (in == FsNoHandle || LastFileError != 0) {
             code = PackSourceOpen;
         } else {
-            readKnown = IdentityOfRead(in, -1, source, readFrom);
             sourceTime = FsGetFileTime(in);
             FsHandle out = FsCreateNew(newName.c_str(), 0);
             if (LastFileError != 0) {

@@ -155,6 +155,25 @@ TEST_F(PackLinks, ACopySwappedForALinkIsPackedBackAsThatLink)
     }
 }
 
+// A GZ holds no link: the copy swapped for a link is not packed back at all (the source cannot be
+// read), and the GZ keeps what it held.
+TEST_F(PackLinks, ACopySwappedForALinkIsNotPackedBackIntoAGz)
+{
+    Write("copy/note.txt", "the member as it was");
+    PackDriverArgs a = Args(PackModeAdd, "", "outer.gz", nullptr);
+    a.SingleSource = Win("copy/note.txt");
+    ASSERT_EQ(PackGzipInternal(a), 0);
+    const std::string before = Read("outer.gz");
+    fs::remove(Host("copy/note.txt"));
+    ASSERT_EQ(::symlink(Host("outside/secret.txt").c_str(), Host("copy/note.txt").c_str()), 0);
+    answers.yesNo.push_back(true);   // the GZ exists: overwrite it
+    answers.everyError = ErrorAnswer::Skip;
+    kvwin::SetMessageBoxHook([](HWND, const std::string&, const std::string&, UINT) { return IDOK; });
+    EXPECT_FALSE(RepackChangedFile("note.txt", Win("outer.gz"), "", 0, "", Win("copy") + "\\"));
+    kvwin::SetMessageBoxHook(nullptr);
+    EXPECT_EQ(Read("outer.gz"), before);
+}
+
 // Our own unpack of what we packed: the links that stay inside the target come back as links with
 // their texts; the two that lead out of it are refused and reported, and nothing is written there.
 TEST_F(PackLinks, OurUnpackRestoresTheLinksInsideAndRefusesTheOthers)
