@@ -34,6 +34,7 @@ void ArchiveSearchRecord::Clear()
     Attr = Flags = 0;
     DiskNumber = 0;
     UnsafeName = false;
+    Link = false;
     BufferSize = 0;
     Position = CentralDirPos = 0;
     LocalWalk = OtherDisk = false;
@@ -225,6 +226,7 @@ int ArchiveFindNext(ArchiveSearchRecord& record)
 {
     record.SizeHigh = 0;
     record.PackSizeHigh = 0;
+    record.Link = false;
     switch (record.Type) {
     case PackerZip: return ZipListNext(record);
     case PackerArj: return ArjListNext(record);

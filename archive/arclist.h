@@ -25,6 +25,9 @@ constexpr int ArcListSkip = -3;       // inside the readers: a block that is pas
 // One member of an archive listing. The caller owns it (usually on its stack); the listing calls
 // fill it. The reader's state lives in the same record and is released by ArchiveFindClose, by
 // the reader itself when it answers anything but 0, or at the latest by the destructor.
+// The ExtFlags bit of a panel's entry for an archive's member that is a symbolic link (Link).
+constexpr BYTE efArchiveLink = 0x02;
+
 struct ArchiveSearchRecord {
     ArchiveSearchRecord() = default;
     ~ArchiveSearchRecord();
@@ -48,6 +51,10 @@ struct ArchiveSearchRecord {
     // absolute path, a drive prefix, see IsUnsafeMemberPath). It is listed as it is; unpackers
     // and drops refuse it.
     bool UnsafeName = false;
+    // The member is a symbolic link: a ZIP entry of a Unix host whose mode (the high half of its
+    // external attributes) says so, its data the link's text; a TAR member of type '2'. Only the
+    // unpack commands ask for it as a link (faReparse32 in the attributes they pass).
+    bool Link = false;
 
     std::uint64_t UnpackedSize() const { return (std::uint64_t(SizeHigh) << 32) | Size; }
     std::uint64_t PackedSize() const { return (std::uint64_t(PackSizeHigh) << 32) | PackSize; }

@@ -18,6 +18,7 @@
 #include "foundation/settings.h"
 #include "foundation/strtable.h"
 #include "platform/host/hostcopy.h"
+#include "platform/host/hostlink.h"
 #include "platform/host/hostpath.h"
 #include "platform/win16/messages.h"
 #include "foundation/mainmsgs.h"
@@ -291,6 +292,11 @@ struct WriterOps {
         return zip ? ZipAddFile(zl, src.c_str(), name.c_str(), size, t, attr, -1)
                    : TarAddFile(tl, src.c_str(), name.c_str(), size, t, attr, -1);
     }
+    PackResult AddLink(const std::string& src, const std::string& name, const PackLink& link, DWORD t)
+    {
+        return zip ? ZipAddLink(zl, src.c_str(), name.c_str(), link, t, -1)
+                   : TarAddLink(tl, src.c_str(), name.c_str(), link, t, -1);
+    }
     PackResult AddPath(const std::string& src, const std::string& name, DWORD t, BYTE attr, bool recurse, bool paths,
                        bool use83, std::int64_t& total)
     {
@@ -320,6 +326,13 @@ std::string JoinInner(const std::string& inner, const std::string& name)
     return s + name;
 }
 
+// Whether the entry at path is a symbolic link now (read as the link it is, never followed):
+// such an entry is stored as a link, whatever the list said it was.
+bool IsLinkNow(const std::string& path, PackLink& link)
+{
+    return kvhost::ReadLinkOf(path, link.text, link.identity) == 0;
+}
+
 // Steps 8 and 9: the list changes of one command.
 int BuildList(const PackDriverArgs& a, WriterOps& w, bool adding, std::int64_t& total)
 {
@@ -337,6 +350,9 @@ int BuildList(const PackDriverArgs& a, WriterOps& w, bool adding, std::int64_t& 
             FsFindClose(rec);
             if (!found)
                 return PackSourceOpen;
+            // A copy swapped for a link is packed back as that link, never as what it names.
+            if (PackLink link; IsLinkNow(a.SingleSource, link))
+                return w.AddLink(a.SingleSource, JoinInner(a.InnerFolder, a.SingleName), link, t);
             if (size >= PackMaxFileSize)
                 return PackTooLarge;
             total += size;
@@ -364,7 +380,10 @@ int BuildList(const PackDriverArgs& a, WriterOps& w, bool adding, std::int64_t& 
         const std::string prefix = abs ? std::string() : a.SourceFolder + (a.SourceFolder.empty() ? "" : "\\");
         const std::string inArchive = EntryNameFor(shown, a.WithPaths, absolute);
         if (adding) {
-            if (e.Attr & faDirectory) {
+            if (PackLink link; IsLinkNow(prefix + name, link)) {
+                if (PackResult r = w.AddLink(prefix + name, JoinInner(a.InnerFolder, inArchive), link, e.Time))
+                    return r;
+            } else if (e.Attr & faDirectory) {
                 if (PackResult r = w.AddPath(prefix + name, JoinInner(a.InnerFolder, inArchive), e.Time, e.Attr,
                                              a.Recurse, a.WithPaths, use83, total))
                     return r;
@@ -729,12 +748,14 @@ int PackGzipInternal(const PackDriverArgs& a)
     kvhost::FileIdentity readFrom;
     bool readKnown = false;
     {
-        // A FIFO, socket or device is never opened: that could wait forever.
-        FsHandle in = IsSpecialSourceFile(source) ? FsNoHandle : FsOpen(source.c_str(), fmOpenRead | fmShareDenyNone);
+        // A FIFO, socket or device is never opened: that could wait forever. Nor is a link (a GZ
+        // holds no link): the file is opened in its folder without following one, so a copy
+        // swapped for a link is not packed back as what the link names.
+        const std::string folder = source.substr(0, source.find_last_of('\\') + 1);
+        FsHandle in = IsSpecialSourceFile(source) ? FsNoHandle : OpenPackSource(source, folder, readFrom, readKnown);
         if (in == FsNoHandle || LastFileError != 0) {
             code = PackSourceOpen;
         } else {
-            readKnown = IdentityOfRead(in, -1, source, readFrom);
             sourceTime = FsGetFileTime(in);
             FsHandle out = FsCreateNew(newName.c_str(), 0);
             if (LastFileError != 0) {

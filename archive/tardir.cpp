@@ -159,6 +159,7 @@ int ReadTarHeader(ArchiveSearchRecord& record)
     record.PackSizeHigh = record.SizeHigh;
     record.HeaderOffset = record.Position;
     record.Attr = type == '5' ? 0x10 : 0x20;
+    record.Link = type == '2';
     record.Flags = 0;
     record.Method = 0;
     record.DateTime = UnixToDosTime(TarNumberField(h, timeField, timeFieldLength), true);

@@ -334,8 +334,32 @@ private:
     std::int64_t unix_ = 0;
 };
 
+// An entry's name as the header stores it: '/' separators, the host's own bytes.
+std::string TarStoredName(const tTarFileItem& item)
+{
+    std::string name(item.Name);
+    std::replace(name.begin(), name.end(), '\\', '/');
+    return StoredHostName(name, '/');
+}
+
+// A link's entry: its header (and long-link blocks), no data; the file it names is never read.
+PackResult PackTarLink(TarSink& sink, HeaderTimes& times, const tTarFileItem& item)
+{
+    const std::string name = TarStoredName(item);
+    std::string longBlocks;
+    BYTE header[Block];
+    if (!BuildTarLinkHeader(name, std::string(item.LinkText), times.UnixTimeOf(item.DateTime), TarLongNames,
+                            longBlocks, header))
+        return PackNoMemory;
+    if (PackResult r = sink.Put(reinterpret_cast<const BYTE*>(longBlocks.data()), longBlocks.size()))
+        return r;
+    return sink.Put(header, Block);
+}
+
 PackResult PackNewTarEntry(TarSink& sink, SourceFolder& folders, HeaderTimes& times, tTarFileItem& item)
 {
+    if (item.Link)
+        return PackTarLink(sink, times, item);
     int hostFd = -1;
     struct HostCloser {
         int& fd;
@@ -380,9 +404,7 @@ PackResult PackNewTarEntry(TarSink& sink, SourceFolder& folders, HeaderTimes& ti
         if (hostFd >= 0)
             item.ReadKnown = IdentityOfRead(src, hostFd, std::string(item.Source), item.ReadFrom);
     }
-    std::string name(item.Name);
-    std::replace(name.begin(), name.end(), '\\', '/');
-    name = StoredHostName(name, '/');
+    const std::string name = TarStoredName(item);
     std::string longBlocks;
     BYTE header[Block];
     if (!BuildTarHeader(name, size, times.UnixTimeOf(item.DateTime), item.Directory, TarLongNames,
@@ -503,24 +525,33 @@ void TarSearchIndex::Grow(const std::vector<tTarFileItem>& items)
 
 // ---- public functions ----
 
-bool BuildTarHeader(const std::string& name, std::int64_t size, std::int64_t unixTime, bool directory,
-                    bool longNames, std::string& longBlocks, BYTE header[512])
+namespace {
+
+// The GNU long-name ('L') or long-link ('K') header of ././@LongLink and the blocks of text that
+// follow it; the name's one block holds at most 511 characters, a link's text goes whole.
+std::string GnuLongBlocks(const std::string& text, char type, std::int64_t unixTime)
 {
-    const char* mode = directory ? "000755 \0" : "000644 \0";
-    const char type = directory ? '5' : '0';
+    const std::size_t stored = type == 'L' ? std::min<std::size_t>(text.size(), 511) : text.size();
+    BYTE head[Block];
+    BaseHeader(head, "././@LongLink", std::int64_t(type == 'L' ? std::min<std::size_t>(512, text.size() + 1)
+                                                                  : text.size() + 1),
+               unixTime, type, "000000 \0", false);
+    Checksum(head);
+    std::string out(reinterpret_cast<const char*>(head), Block);
+    std::string data = text.substr(0, stored);
+    data.resize((stored + 1 + Block - 1) / Block * Block, '\0');
+    return out + data;
+}
+
+// BuildTarHeader's body, for any type and mode.
+bool BuildHeaderOf(const std::string& name, std::int64_t size, std::int64_t unixTime, char type, const char* mode,
+                   bool directory, bool longNames, std::string& longBlocks, BYTE header[512])
+{
     longBlocks.clear();
     if (name.size() <= 100) {
         BaseHeader(header, name, size, unixTime, type, mode, false);
     } else if (longNames) {
-        BYTE link[Block];
-        const std::size_t stored = std::min<std::size_t>(name.size(), 511);
-        BaseHeader(link, "././@LongLink", std::int64_t(std::min<std::size_t>(512, name.size() + 1)), unixTime, 'L',
-                   "000000 \0", false);
-        Checksum(link);
-        BYTE block[Block] = {};
-        std::memcpy(block, name.data(), stored);
-        longBlocks.assign(reinterpret_cast<const char*>(link), Block);
-        longBlocks.append(reinterpret_cast<const char*>(block), Block);
+        longBlocks = GnuLongBlocks(name, 'L', unixTime);
         BaseHeader(header, name.substr(0, 100), size, unixTime, type, mode, false);
     } else {
         std::string body = name;
@@ -535,6 +566,30 @@ bool BuildTarHeader(const std::string& name, std::int64_t size, std::int64_t uni
         std::memcpy(header + 345, body.data(), cut);
     }
     Checksum(header);
+    return true;
+}
+
+}  // namespace
+
+bool BuildTarHeader(const std::string& name, std::int64_t size, std::int64_t unixTime, bool directory,
+                    bool longNames, std::string& longBlocks, BYTE header[512])
+{
+    return BuildHeaderOf(name, size, unixTime, directory ? '5' : '0', directory ? "000755 \0" : "000644 \0",
+                         directory, longNames, longBlocks, header);
+}
+
+bool BuildTarLinkHeader(const std::string& name, const std::string& linkText, std::int64_t unixTime, bool longNames,
+                        std::string& longBlocks, BYTE header[512])
+{
+    constexpr std::size_t LinkField = 100;   // bytes 157-256
+    if (linkText.size() > LinkField && !longNames)
+        return false;
+    if (!BuildHeaderOf(name, 0, unixTime, '2', "000777 \0", false, longNames, longBlocks, header))
+        return false;
+    std::memcpy(header + 157, linkText.data(), std::min(linkText.size(), LinkField));
+    Checksum(header);
+    if (linkText.size() > LinkField)
+        longBlocks = GnuLongBlocks(linkText, 'K', unixTime) + longBlocks;
     return true;
 }
 
@@ -606,8 +661,22 @@ PackResult TarReadExisting(const char* name, ttarcollection*& list)
     return PackOk;
 }
 
-PackResult TarAddFile(ttarcollection*& list, const char* source, const char* entryName, std::int64_t size,
-                      DWORD dosDateTime, BYTE attributes, int searchLimit)
+namespace {
+
+// A link's fields in an item (none when link is nil).
+void SetTarLink(ttarcollection& list, tTarFileItem& item, const PackLink* link)
+{
+    item.Link = link != nullptr;
+    item.LinkText = link ? list.Texts.Keep(link->text) : std::string_view();
+    if (link) {
+        item.ReadFrom = link->identity;
+        item.ReadKnown = true;
+    }
+}
+
+// TarAddFile and TarAddLink: a file (link nil) or a link added under entryName.
+PackResult AddTarEntry(ttarcollection*& list, const char* source, const char* entryName, std::int64_t size,
+                       DWORD dosDateTime, BYTE attributes, int searchLimit, const PackLink* link)
 {
     struct Ops {
         ttarcollection*& list;
@@ -616,6 +685,7 @@ PackResult TarAddFile(ttarcollection*& list, const char* source, const char* ent
         DWORD time;
         bool directory;
         int searchLimit;
+        const PackLink* link;
         std::string Search(const std::string& name) { return TarSearchForm(name); }
         int Find(const std::string& search) { return FindItem(list, search, searchLimit); }
         void AddNew(const std::string& name, const std::string& search)
@@ -631,6 +701,8 @@ PackResult TarAddFile(ttarcollection*& list, const char* source, const char* ent
             item.Directory = directory;
             item.Key = search[0];
             item.Search = list->Texts.Keep(search);
+            if (!directory)
+                SetTarLink(*list, item, link);
             ZipState.TotalBytes += item.Size;
             list->Items.push_back(item);
             if (!list->IndexDirty)
@@ -667,10 +739,26 @@ PackResult TarAddFile(ttarcollection*& list, const char* source, const char* ent
             old.DateTime = time;
             old.Size = size;
             old.New = 1;
+            SetTarLink(*list, old, link);
             ZipState.TotalBytes += size;
         }
-    } ops{list, source, size, dosDateTime, (attributes & faDirectory) != 0, searchLimit};
+    } ops{list, source, size, dosDateTime, (attributes & faDirectory) != 0, searchLimit, link};
     return AddPackEntry(source, entryName, size, dosDateTime, attributes, '\\', ops);
+}
+
+}  // namespace
+
+PackResult TarAddFile(ttarcollection*& list, const char* source, const char* entryName, std::int64_t size,
+                      DWORD dosDateTime, BYTE attributes, int searchLimit)
+{
+    return AddTarEntry(list, source, entryName, size, dosDateTime, attributes, searchLimit, nullptr);
+}
+
+PackResult TarAddLink(ttarcollection*& list, const char* source, const char* entryName, const PackLink& link,
+                      DWORD dosDateTime, int searchLimit)
+{
+    // A link has no data in the archive: it counts no bytes.
+    return AddTarEntry(list, source, entryName, 0, dosDateTime, faArchive, searchLimit, &link);
 }
 
 PackResult TarAddPath(ttarcollection*& list, const char* sourceFolder, const char* entryFolder, DWORD dosDateTime,
@@ -693,9 +781,16 @@ PackResult TarAddPath(ttarcollection*& list, const char* sourceFolder, const cha
         l = tl;
         return r;
     };
+    PackAddLinkFn addLink = [](void*& l, const char* s, const char* e, const PackLink& link, DWORD t, int lim) {
+        ttarcollection* tl = static_cast<ttarcollection*>(l);
+        PackResult r = TarAddLink(tl, s, e, link, t, lim);
+        l = tl;
+        return r;
+    };
     void* l = list;
     // A TAR entry keeps no attributes but the folder bit: the stored ones are not read.
-    PackResult r = WalkPackTree(l, add, folder, entry, recurse, storePaths, searchLimit, use83, runningTotal, false);
+    PackResult r = WalkPackTree(l, add, addLink, folder, entry, recurse, storePaths, searchLimit, use83, runningTotal,
+                                false);
     list = static_cast<ttarcollection*>(l);
     return r;
 }

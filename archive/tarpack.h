@@ -43,6 +43,10 @@ public:
     // The file its data was read from (see tZipFileItem::ReadFrom).
     kvhost::FileIdentity ReadFrom;
     bool ReadKnown = false;
+    // A symbolic link stored as one (type '2'): its text, and the file it names is never read.
+    // ReadFrom is the link's own identity.
+    BYTE Link = 0;
+    std::string_view LinkText;
 };
 
 // The search form -> position of the first item of that form, open-addressed over the items'
@@ -82,6 +86,9 @@ PackResult TarOpenArchive(const char* name, ttarcollection*& list, bool replaceA
 PackResult TarReadExisting(const char* name, ttarcollection*& list);
 PackResult TarAddFile(ttarcollection*& list, const char* source, const char* entryName, std::int64_t size,
                       DWORD dosDateTime, BYTE attributes, int searchLimit);
+// A symbolic link found at source, added under entryName as a link.
+PackResult TarAddLink(ttarcollection*& list, const char* source, const char* entryName, const PackLink& link,
+                      DWORD dosDateTime, int searchLimit);
 PackResult TarAddPath(ttarcollection*& list, const char* sourceFolder, const char* entryFolder, DWORD dosDateTime,
                       BYTE attributes, bool recurse, bool storePaths, int searchLimit, bool use83,
                       std::int64_t& runningTotal);
@@ -101,3 +108,8 @@ void TarFreeList(ttarcollection*& list);
 // be split without long-name blocks. longBlocks receives the GNU long-name header and its block.
 bool BuildTarHeader(const std::string& name, std::int64_t size, std::int64_t unixTime, bool directory,
                     bool longNames, std::string& longBlocks, BYTE header[512]);
+// The same for a symbolic link (type '2', mode 777, no data) with its text in the link field;
+// a text longer than the field goes into a GNU long-link header and its blocks in long-name
+// mode, and cannot be stored otherwise (false).
+bool BuildTarLinkHeader(const std::string& name, const std::string& linkText, std::int64_t unixTime, bool longNames,
+                        std::string& longBlocks, BYTE header[512]);

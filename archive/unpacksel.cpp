@@ -255,6 +255,8 @@ int ExtractArchiveMember(PackerTypeCode type, const std::string& archive, const 
     WORD attributes = member.Attr;
     if (!folder)
         attributes |= 0x20;
+    if (!folder && member.Link)
+        attributes |= WORD(faReparse32);
     std::string target = MemberTargetPath(targetFolder, member.Name, withPaths, innerLength);
     if (target.size() <= targetFolder.size() + 1)
         return 0;   // nothing of the name is left once the climbing steps are cut out
@@ -339,6 +341,7 @@ int UnpackArchiveInternal(PackerTypeCode type, const std::string& archive, const
             ArchiveMemberInfo m;
             m.Name = rec.Name;
             m.Attr = rec.Attr;
+            m.Link = rec.Link;
             m.DateTime = rec.DateTime;
             m.HeaderOffset = std::uint64_t(rec.HeaderOffset);
             m.Size = rec.UnpackedSize();
@@ -388,6 +391,7 @@ ArchiveMemberInfo MemberOf(const tfileitem& e)
     ArchiveMemberInfo m;
     m.Name = e.Name;
     m.Attr = e.Attr;
+    m.Link = (e.ExtFlags & efArchiveLink) != 0;
     m.DateTime = e.Time;
     m.HeaderOffset = std::uint64_t(e.ReadOrder);
     m.Size = e.Size();

@@ -27,6 +27,7 @@ struct ArchiveMemberInfo {
     BYTE Attr = 0;
     BYTE Flags = 0;    // the panel entry's flags (0x20: an ARJ member continued in the next volume)
     WORD Volume = 0;   // the volume the member starts in (ARJ: 0 for .ARJ, 1 for .A01, ...)
+    bool Link = false; // a symbolic link: unpacked as a link (ArchiveSearchRecord::Link)
 };
 
 // Bit of ArchiveMemberInfo.Flags (and of an archive panel entry's flags): the member goes on in

@@ -25,6 +25,7 @@ namespace untardetail {
 constexpr std::size_t CopyBlock = 32768;
 constexpr std::size_t MaxLinkText = 105;      // "Link: " and up to 99 characters
 constexpr std::size_t NameField = 99;
+constexpr std::size_t LinkField = 100;        // the link target, bytes 157-256
 constexpr std::size_t MaxRunFiles = 65536;    // files of one run a link may name
 
 // The files the current run wrote, by host identity: a link of the archive may name only these.
@@ -141,6 +142,14 @@ UnpackResult UntarFile(const char* archivePath, const char* targetPath, WORD att
     const std::size_t root = memberName ? UnpackRootLength(target, memberName) : 0;
     if (!target.empty() && target.back() == '\\')
         return MakeUnpackFolder(target, root, 0);
+    if (header[156] == '2' && (attributes & faReparse32)) {
+        // A link the caller wants as a link: made inside the root, or refused. A field filled to
+        // its end may be the cut form of a longer text, which lies in a block not read here.
+        const std::size_t length = strnlen(text + 157, LinkField);
+        if (length == LinkField)
+            return UnpackUnsafeName;
+        return MakeUnpackLink(target, root, std::string_view(text + 157, length));
+    }
 
     const bool isLink = header[156] == '1' || header[156] == '2';
     std::string linkText;

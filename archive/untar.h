@@ -11,7 +11,10 @@
 #include "foundation/fileio.h"
 #include "foundation/unpacktarget.h"
 
-// Target, attributes and member name as for UnzipFile.
+// Target, attributes and member name as for UnzipFile. A symbolic link (type '2') is made as a
+// link inside the target's root when attributes hold faReparse32 (MakeUnpackLink), and refused
+// when its text would lead out of it; without that bit it becomes a copy of a file this run wrote,
+// or a text file naming its target.
 UnpackResult UntarFile(const char* archivePath, const char* targetPath, WORD attributes, std::uint64_t headerOffset,
                        HWND progressWindow, WORD commandId, const char* memberName = nullptr);
 // Ends a run over one archive: links no longer resolve to the files it wrote.

@@ -18,6 +18,7 @@
 #include "foundation/enginequestions.h"
 #include "foundation/langunit.h"
 #include "foundation/timefuncs.h"
+#include "platform/host/hostlink.h"
 #include "platform/win16/messages.h"
 
 int ZipCurrentVolume = -1;
@@ -233,15 +234,23 @@ MemberResult UnzipMember(char* archivePath, const char* targetPath, const char* 
 
     std::string target = targetPath ? targetPath : "";
     UnpackOutput output;
+    std::size_t root = 0;
+    // A link's text is read whole into memory and becomes the link when its CRC is right.
+    const bool link = !testRun && (attributes & faReparse32) && !(attributes & faDirectory);
+    std::string linkText;
+    if (link && lh.unpacked > kvhost::kMaxLinkText) {
+        m.result = UnpackUnsafeName;
+        return m;
+    }
     if (!testRun) {
         if ((attributes & faDirectory) && (target.empty() || target.back() != '\\'))
             target += '\\';
-        const std::size_t root = memberName ? UnpackRootLength(target, memberName) : 0;
+        root = memberName ? UnpackRootLength(target, memberName) : 0;
         if (!target.empty() && target.back() == '\\') {
             m.result = MakeUnpackFolder(target, root, attributes);
             return m;
         }
-        if ((m.result = output.Create(target, root, lh.unpacked)) != UnpackOk)
+        if (!link && (m.result = output.Create(target, root, lh.unpacked)) != UnpackOk)
             return m;
         output.SetAttributes(attributes);
     }
@@ -250,7 +259,8 @@ MemberResult UnzipMember(char* archivePath, const char* targetPath, const char* 
     d->archive = h;
     d->archivePath = path;
     d->diskChanges = true;
-    d->output = testRun ? nullptr : &output;
+    d->output = testRun || link ? nullptr : &output;
+    d->capture = link ? &linkText : nullptr;
     d->testRun = testRun;
     const bool deflate64 = lh.method == 9;
     d->BeginMember(lh.packed, lh.method >= 2 && lh.method <= 5 ? UnreduceWindow : deflate64 ? 65536 : 32768);
@@ -270,24 +280,28 @@ MemberResult UnzipMember(char* archivePath, const char* targetPath, const char* 
     kept = d->archive;
     if (std::strcmp(path, archivePath) != 0)
         std::snprintf(archivePath, MAX_PATH, "%s", path);
-    if (!testRun)
+    if (!testRun && !link)
         output.SetTime(lh.dosTime);
 
     const bool keepFailed = nodelete;
     if (r != DecodeOk) {
         m.result = static_cast<UnpackResult>(r);
-        if (!testRun && (keepFailed || (r != DecodeBadTables && OpenPartial)))
+        if (!testRun && !link && (keepFailed || (r != DecodeBadTables && OpenPartial)))
             output.KeepPartial();
         return m;   // the output's destructor drops it otherwise
     }
     if (m.crc != expectedCrc) {
         m.result = UnpackCrcError;
-        if (!testRun && keepFailed)
+        if (!testRun && !link && keepFailed)
             output.KeepPartial();
         return m;
     }
     if (d->reporter.Finish()) {
         m.result = UnpackCancelled;
+        return m;
+    }
+    if (link) {
+        m.result = MakeUnpackLink(target, root, linkText);
         return m;
     }
     if (!testRun) {
@@ -369,6 +383,8 @@ bool UnzipDriver::NextVolume()
 
 bool UnzipDriver::WriteOutput(const BYTE* data, std::size_t count)
 {
+    if (capture != nullptr)
+        capture->append(reinterpret_cast<const char*>(data), count);
     if (output == nullptr)
         return true;
     if (output->Write(data, count))

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "archive/unpackres.h"
 #include "archive/unzipstream.h"
@@ -25,7 +26,10 @@ extern int ZipCurrentVolume;
 // Extracts one member to targetPath (the full output name). attributes is the member's DOS
 // attribute byte; 0x10 makes only the folder. archivePath is a 260-byte buffer that receives the
 // path of the disk the engine ended on. keptHandle holds the open archive between calls
-// (FsNoHandle when none). memberName, the listing's name of the member, tells where the
+// (FsNoHandle when none). With faReparse32 (0x400) in attributes the member is a symbolic link
+// whose data is its text (as zip -y stores one): it is made as a link inside the target's root
+// (MakeUnpackLink), never as a file, and a text that would lead out of it is refused with
+// UnpackUnsafeName. memberName, the listing's name of the member, tells where the
 // archive's names begin in the target (unpacktarget.h); without it only the drive's root is
 // trusted, and no folder below it may be a link.
 UnpackResult UnzipFile(char* archivePath, const char* targetPath, WORD attributes, std::uint64_t headerOffset,
@@ -60,6 +64,8 @@ public:
     bool diskChanges = false;
     bool readError = false;
     UnpackOutput* output = nullptr;
+    // A link member's data (its text) goes here instead of into a file.
+    std::string* capture = nullptr;
     PercentReporter reporter;
 
 private:

@@ -66,7 +66,7 @@ void ZipReadAhead::Fill(const std::vector<std::unique_ptr<tZipFileItem>>& items,
     while (next_ < items.size() && members_.size() < mostMembers_) {
         const tZipFileItem& item = *items[next_];
         const std::int64_t size = item.Get32(zipcd::Size);
-        if (item.New && !item.IsDirectory() && !item.Source.empty() && size <= ZipAheadMemberMost) {
+        if (item.New && !item.Link && !item.IsDirectory() && !item.Source.empty() && size <= ZipAheadMemberMost) {
             if (!members_.empty() && bytes_ + size > ZipAheadBytesMost)
                 return;
             // A member that cannot be started here is packed at its turn.

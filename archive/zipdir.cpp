@@ -28,6 +28,10 @@ constexpr std::uint32_t zip64RecordSize = 56;
 constexpr std::uint32_t zip64LocatorSize = 20;
 constexpr std::uint32_t shiftBlockSize = 16384;
 constexpr std::uint32_t shiftCarry = 10;
+// A Unix host keeps the file's mode in the high half of the external attributes (bytes 40-41).
+constexpr BYTE unixHost = 3;
+constexpr WORD unixTypeMask = 0xF000;   // S_IFMT
+constexpr WORD unixLinkType = 0xA000;   // S_IFLNK
 constexpr WORD flagUtf8Name = 0x0800;
 
 // The disk question, titled "Unzip", through the engines' questions.
@@ -421,6 +425,7 @@ int ZipReadCentralEntry(ArchiveSearchRecord& record)
     ApplyZip64Extra(p + centralEntrySize + nameLength, extraLength, record);
     record.HeaderOffset += record.DataShift;
     record.Attr = (host == 0 || host == 6 || host == 11 || host == 14) ? p[38] : 0;
+    record.Link = host == unixHost && (Word(p + 40) & unixTypeMask) == unixLinkType;
     record.Flags = BYTE((gpFlags & 1) | (record.VolumeFlag != VolumeNone ? ArcFlagMultiVolume : 0));
     record.DateTime = Dword(p + 12);
     record.Method = Word(p + 10);

@@ -10,11 +10,13 @@
 #include "archive/zipahead.h"
 #include "archive/zipdir.h"
 #include "archive/zipspan.h"
+#include "foundation/checksum.h"
 #include "foundation/general.h"
 #include "foundation/generalmisc.h"
 #include "foundation/strtable.h"
 #include "foundation/treequeue.h"
 #include "platform/host/hostfolder.h"
+#include "platform/host/hostlink.h"
 #include "platform/host/hostpath.h"
 #include "platform/win16/codepage.h"
 #include "platform/win16/ticks.h"
@@ -152,6 +154,27 @@ void FillNewHeader(tZipFileItem& item, std::int64_t size, DWORD dosDateTime, BYT
     item.Set32(zipcd::Size, DWORD(size));
     item.Set16(zipcd::ExtraLen, 0);
     item.Set32(zipcd::External, DWORD((attributes & 0x3F) | 0x20));
+}
+
+// A link's header as zip -y writes it: a Unix host, the mode S_IFLNK | 0777 in the high half of
+// the external attributes, its text stored as the data.
+void MarkAsLink(tZipFileItem& item, const PackLink& link)
+{
+    constexpr DWORD LinkMode = 0120777;
+    item.Link = true;
+    item.LinkText = link.text;
+    item.ReadFrom = link.identity;
+    item.ReadKnown = true;
+    item.Set16(zipcd::MadeBy, WORD((3 << 8) | 20));
+    item.Set16(zipcd::Method, 0);
+    item.Set32(zipcd::Size, DWORD(link.text.size()));
+    item.Set32(zipcd::External, (item.Get32(zipcd::External) & 0xFFFF) | (LinkMode << 16));
+}
+
+void ClearLink(tZipFileItem& item)
+{
+    item.Link = false;
+    item.LinkText.clear();
 }
 
 // ---- reading an existing archive ----
@@ -482,9 +505,33 @@ PackResult WriteAheadMember(WriteFiles& f, tZipFileItem& item, const std::vector
     return PackOk;
 }
 
+// A link's member: its local header complete and its text as stored data, in one piece.
+PackResult WriteLinkMember(WriteFiles& f, tzipcollection* list, tZipFileItem& item)
+{
+    DWORD crc = 0xFFFFFFFFu;
+    Crc32Update(item.LinkText.data(), item.LinkText.size(), crc);
+    const std::int64_t size = std::int64_t(item.LinkText.size());
+    const std::int64_t at = f.out.Position();
+    if (at > ZipMaxOffset)
+        return PackTooLarge;
+    item.Set32(zipcd::LocalOffset, DWORD(at));
+    item.Set16(zipcd::Disk, list->CurrentDisk);
+    FinishHeader(item, ~crc, size, size);
+    bool moved = false;
+    const std::string piece = LocalHeaderBytes(item, 0, 0) + item.Name + item.LinkText;
+    PackResult r = ZipWriteStructure(f.out, list->CurrentDisk, piece, moved);
+    if (moved)
+        item.Set32(zipcd::LocalOffset, 0);
+    item.Set16(zipcd::Disk, list->CurrentDisk);
+    ZipState.BytesDone += size;
+    return r;
+}
+
 PackResult PackNewEntry(WriteFiles& f, tzipcollection* list, tZipFileItem& item, int level, bool throughTemp,
                         const char* tempFolder, ZipReadAhead& ahead)
 {
+    if (item.Link)
+        return WriteLinkMember(f, list, item);
     const bool directory = item.IsDirectory();
     if (level <= 0 && !directory)
         item.Set16(zipcd::Method, 0);
@@ -824,8 +871,11 @@ PackResult ZipOpenArchive(const char* name, tzipcollection*& list, bool willComp
     return r;
 }
 
-PackResult ZipAddFile(tzipcollection*& list, const char* source, const char* entryName, std::int64_t size,
-                      DWORD dosDateTime, BYTE attributes, int searchLimit)
+namespace {
+
+// ZipAddFile and ZipAddLink: a file (link nil) or a link added under entryName.
+PackResult AddZipEntry(tzipcollection*& list, const char* source, const char* entryName, std::int64_t size,
+                       DWORD dosDateTime, BYTE attributes, int searchLimit, const PackLink* link)
 {
     struct Ops {
         tzipcollection*& list;
@@ -834,6 +884,7 @@ PackResult ZipAddFile(tzipcollection*& list, const char* source, const char* ent
         DWORD time;
         BYTE attributes;
         int searchLimit;
+        const PackLink* link;
         std::string Search(const std::string& name) { return ZipSearchForm(name); }
         int Find(const std::string& search) { return FindEntry(list, search, searchLimit); }
         void AddNew(const std::string& name, const std::string&)
@@ -844,6 +895,8 @@ PackResult ZipAddFile(tzipcollection*& list, const char* source, const char* ent
             auto item = std::make_unique<tZipFileItem>();
             FillNewHeader(*item, directory ? 0 : size, time, attributes, directory);
             SetStoredName(*item, name);
+            if (link && !directory)
+                MarkAsLink(*item, *link);
             item->New = 1;
             item->Source = source ? source : "";
             if (!directory)
@@ -884,10 +937,28 @@ PackResult ZipAddFile(tzipcollection*& list, const char* source, const char* ent
             old.Extra.clear();
             FillNewHeader(old, size, time, attributes, false);
             SetStoredName(old, name);
+            ClearLink(old);
+            if (link)
+                MarkAsLink(old, *link);
             ZipState.TotalBytes += size;
         }
-    } ops{list, source, size, dosDateTime, attributes, searchLimit};
+    } ops{list, source, size, dosDateTime, attributes, searchLimit, link};
     return AddPackEntry(source, entryName, size, dosDateTime, attributes, '/', ops);
+}
+
+} // namespace
+
+PackResult ZipAddFile(tzipcollection*& list, const char* source, const char* entryName, std::int64_t size,
+                      DWORD dosDateTime, BYTE attributes, int searchLimit)
+{
+    return AddZipEntry(list, source, entryName, size, dosDateTime, attributes, searchLimit, nullptr);
+}
+
+PackResult ZipAddLink(tzipcollection*& list, const char* source, const char* entryName, const PackLink& link,
+                      DWORD dosDateTime, int searchLimit)
+{
+    return AddZipEntry(list, source, entryName, std::int64_t(link.text.size()), dosDateTime, faArchive, searchLimit,
+                       &link);
 }
 
 PackResult ZipAddPath(tzipcollection*& list, const char* sourceFolder, const char* entryFolder, DWORD dosDateTime,
@@ -914,6 +985,7 @@ namespace {
 struct PackTreeWalk {
     void*& list;
     PackAddFileFn add;
+    PackAddLinkFn addLink;
     std::string& folder;
     std::string& entryFolder;
     bool recurse;
@@ -927,14 +999,46 @@ struct PackTreeWalk {
 
 PackResult WalkFolder(PackTreeWalk& w, kvhost::FolderScan* parent, std::size_t at);
 
-// One entry of a folder: a file is added, a folder is added and walked (never through a link).
-// scan and i name it in its read folder in long-name mode.
+// Reads a link by read() (0 or the error), asking the read-error question about source while it
+// fails: PackOk, PackSkipped or PackCancelled.
+template <class Read>
+PackResult ReadLinkAsking(const std::string& source, Read read)
+{
+    for (;;) {
+        if (read() == 0)
+            return PackOk;
+        if (const PackResult r = AskSourceReadError(source); r != PackOk)
+            return r;
+    }
+}
+
+// A link of the tree, to a file or a folder, added as a link: read as the link it is from the
+// folder the walk holds (scan; a link that cannot be read is asked about), or already read by its
+// path (link) without long names.
+PackResult TakeWalkLink(PackTreeWalk& w, const SearchRecord& rec, kvhost::FolderScan* scan, std::size_t i,
+                        const std::string& name, PackLink& link)
+{
+    const std::string source = w.folder + name;
+    if (scan) {
+        const PackResult r = ReadLinkAsking(source, [&] { return kvhost::ReadLinkInScan(*scan, i, link.text, link.identity); });
+        if (r != PackOk)
+            return r == PackSkipped ? PackOk : r;
+    }
+    return w.addLink(w.list, source.c_str(), (w.entryFolder + name).c_str(), link, rec.Time, w.searchLimit);
+}
+
+// One entry of a folder: a file is added, a folder is added and walked, a link is added as a
+// link (never followed). scan and i name it in its read folder in long-name mode.
 PackResult TakeWalkEntry(PackTreeWalk& w, const SearchRecord& rec, kvhost::FolderScan* scan, std::size_t i)
 {
     const std::string name = (w.use83 && rec.ShortName[0]) ? rec.ShortName : rec.Name;
     const bool isDir = (rec.Attr & faDirectory) != 0;
     if (name.size() + std::max(w.folder.size(), w.entryFolder.size()) >= 510)
         return PackOk;
+    // Without long names the record tells no link: the entry is read as the link it may be.
+    PackLink link;
+    if (scan ? (rec.Attr32 & faReparse32) != 0 : kvhost::ReadLinkOf(w.folder + name, link.text, link.identity) == 0)
+        return TakeWalkLink(w, rec, scan, i, name, link);
     if (!isDir) {
         if (std::int64_t(rec.Size()) >= PackMaxFileSize)
             return PackTooLarge;
@@ -942,7 +1046,7 @@ PackResult TakeWalkEntry(PackTreeWalk& w, const SearchRecord& rec, kvhost::Folde
         return w.add(w.list, (w.folder + name).c_str(), (w.entryFolder + name).c_str(), std::int64_t(rec.Size()),
                      rec.Time, rec.Attr, w.searchLimit);
     }
-    if (!w.recurse || name == "." || name == ".." || (rec.Attr32 & faReparse32))
+    if (!w.recurse || name == "." || name == "..")
         return PackOk;
     const std::size_t fl = w.folder.size(), el = w.entryFolder.size();
     w.folder += name + '\\';
@@ -1004,11 +1108,11 @@ PackResult WalkFolder(PackTreeWalk& w, kvhost::FolderScan* parent, std::size_t a
 
 } // namespace
 
-PackResult WalkPackTree(void*& list, PackAddFileFn add, std::string& folder, std::string& entryFolder, bool recurse,
-                        bool storePaths, int searchLimit, bool use83, std::int64_t& runningTotal,
-                        bool storedAttributes)
+PackResult WalkPackTree(void*& list, PackAddFileFn add, PackAddLinkFn addLink, std::string& folder,
+                        std::string& entryFolder, bool recurse, bool storePaths, int searchLimit, bool use83,
+                        std::int64_t& runningTotal, bool storedAttributes)
 {
-    PackTreeWalk w {list, add, folder, entryFolder, recurse, storePaths, searchLimit, use83, runningTotal,
+    PackTreeWalk w {list, add, addLink, folder, entryFolder, recurse, storePaths, searchLimit, use83, runningTotal,
                     storedAttributes, {}};
     return WalkFolder(w, nullptr, 0);
 }
@@ -1022,8 +1126,15 @@ PackResult ZipAddTree(tzipcollection*& list, std::string& folder, std::string& e
         l = zl;
         return r;
     };
+    PackAddLinkFn addLink = [](void*& l, const char* s, const char* e, const PackLink& link, DWORD t, int lim) {
+        tzipcollection* zl = static_cast<tzipcollection*>(l);
+        PackResult r = ZipAddLink(zl, s, e, link, t, lim);
+        l = zl;
+        return r;
+    };
     void* l = list;
-    PackResult r = WalkPackTree(l, add, folder, entryFolder, recurse, storePaths, searchLimit, use83, runningTotal);
+    PackResult r = WalkPackTree(l, add, addLink, folder, entryFolder, recurse, storePaths, searchLimit, use83,
+                                runningTotal);
     list = static_cast<tzipcollection*>(l);
     return r;
 }

@@ -68,6 +68,10 @@ public:
     // its source only while this same file stands at its name.
     kvhost::FileIdentity ReadFrom;
     bool ReadKnown = false;
+    // A symbolic link stored as one (zip -y's form): its text is the member's data, and the file
+    // it names is never read. ReadFrom is the link's own identity.
+    bool Link = false;
+    std::string LinkText;
 
     WORD Get16(int at) const { return WORD(Header[at] | (Header[at + 1] << 8)); }
     DWORD Get32(int at) const { return DWORD(Get16(at)) | (DWORD(Get16(at + 2)) << 16); }
@@ -129,6 +133,16 @@ void ResetPackWriterState(bool replaceAll);
 PackResult ZipOpenArchive(const char* name, tzipcollection*& list, bool willCompress, bool replaceAll);
 PackResult ZipAddFile(tzipcollection*& list, const char* source, const char* entryName, std::int64_t size,
                       DWORD dosDateTime, BYTE attributes, int searchLimit);
+// A symbolic link met by a pack: stored as a link (its text), never followed and never read
+// through. identity is the link's own, so that a move deletes it only while this same link stands
+// at its name.
+struct PackLink {
+    std::string text;
+    kvhost::FileIdentity identity;
+};
+// A symbolic link found at source, added under entryName as a link.
+PackResult ZipAddLink(tzipcollection*& list, const char* source, const char* entryName, const PackLink& link,
+                      DWORD dosDateTime, int searchLimit);
 PackResult ZipAddPath(tzipcollection*& list, const char* sourceFolder, const char* entryFolder, DWORD dosDateTime,
                       BYTE attributes, bool recurse, bool storePaths, int searchLimit, bool use83,
                       std::int64_t& runningTotal);
@@ -173,12 +187,17 @@ PackResult AskSourceReadError(const std::string& source);
 // Writes exactly count bytes; false on a failed or short write.
 bool WriteAll(FsHandle h, const void* data, std::size_t count);
 bool ReadAll(FsHandle h, void* data, std::size_t count);
-// The folder walk of ZipAddTree, shared with the TAR packer through the add call it is given:
-// files below 2 GiB - 1 (else PackTooLarge), folders when recursing (never through a link).
+// The folder walk of ZipAddTree, shared with the TAR packer through the add calls it is given:
+// files below 2 GiB - 1 (else PackTooLarge), folders when recursing (never through a link),
+// links as links.
 // Without storedAttributes the entries' attributes leave out the stored hidden, system and
 // archive bits (a writer that keeps only the folder bit need not read them).
 using PackAddFileFn = PackResult (*)(void*& list, const char* source, const char* entryName, std::int64_t size,
                                      DWORD dosDateTime, BYTE attributes, int searchLimit);
-PackResult WalkPackTree(void*& list, PackAddFileFn add, std::string& folder, std::string& entryFolder, bool recurse,
+// A link of a walked tree is added through addLink (never descended into, never read through).
+using PackAddLinkFn = PackResult (*)(void*& list, const char* source, const char* entryName, const PackLink& link,
+                                     DWORD dosDateTime, int searchLimit);
+PackResult WalkPackTree(void*& list, PackAddFileFn add, PackAddLinkFn addLink, std::string& folder,
+                        std::string& entryFolder, bool recurse,
                         bool storePaths, int searchLimit, bool use83, std::int64_t& runningTotal,
                         bool storedAttributes = true);

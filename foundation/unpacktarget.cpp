@@ -7,6 +7,7 @@
 
 #include "platform/host/hostattr.h"
 #include "platform/host/hostfile.h"
+#include "platform/host/hostlink.h"
 #include "platform/host/hostnames.h"
 #include "platform/host/hosttime.h"
 
@@ -249,6 +250,51 @@ UnpackResult MakeUnpackFolder(std::string_view target, std::size_t rootLength, W
     if (kept != 0 && !where.below.empty())
         (void)kvhost::SetAttributesOfDescriptor(folder.Fd(), where.below.back(), kept);
     return UnpackOk;
+}
+
+bool IsUnsafeLinkText(std::string_view text, std::size_t depth)
+{
+    if (text.empty() || text.front() == '/' || text.size() > kvhost::kMaxLinkText ||
+        text.find('\0') != std::string_view::npos)
+        return true;
+    std::size_t climbs = 0;
+    bool descended = false;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find('/', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        const std::string_view part = text.substr(start, end - start);
+        if (part == "..") {
+            if (descended || ++climbs > depth)
+                return true;
+        } else if (!part.empty() && part != ".") {
+            descended = true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
+UnpackResult MakeUnpackLink(std::string_view target, std::size_t rootLength, std::string_view text)
+{
+    using namespace unpacktargetdetail;
+    kvhost::HostPathBelow where;
+    if (const UnpackResult r = PassGate(target, rootLength, where); r != UnpackOk)
+        return r;
+    if (where.below.empty())
+        return WalkResult(ErrInvalidName);
+    // Without a known root only the member's own folder counts as inside.
+    const std::size_t depth = rootLength >= DriveRootLength ? where.below.size() - 1 : 0;
+    if (IsUnsafeLinkText(text, depth))
+        return WalkResult(ErrInvalidName);
+    kvhost::FolderHandle folder;
+    const std::span<const std::string> folders(where.below.data(), where.below.size() - 1);
+    if (const UnpackResult r = WalkResult(kvhost::OpenFolderBelow(where.root, folders, true, folder)); r != UnpackOk)
+        return r;
+    const WORD error = kvhost::PlaceLinkAt(folder, where.below.back(), std::string(text));
+    LastFileError = error;
+    return error == 0 ? UnpackOk : UnpackWriteError;
 }
 
 FsHandle OpenUnpackedFile(std::string_view path, std::size_t rootLength, kvhost::FileIdentity& identity,

@@ -92,6 +92,20 @@ private:
 // UnpackWriteError.
 UnpackResult MakeUnpackFolder(std::string_view target, std::size_t rootLength, WORD attributes);
 
+// Whether a link's text may not be restored as a link whose folder lies `depth` folders below the
+// target's root: an empty or absolute text, one longer than a link may be or holding a zero byte,
+// and any ".." step but those at its very start, or more of them than depth. Only such leading
+// steps, climbing the real folders the member was written in, are sure to stay inside the root
+// whatever other links of the archive lead to.
+bool IsUnsafeLinkText(std::string_view text, std::size_t depth);
+
+// A link member: the gate on target, the folders below the root made, then a symbolic link with
+// the given text at the target's name (a file or link standing there replaced in one rename, never
+// written through; a folder there stays and the member fails). UnpackOk; UnpackUnsafeName for a
+// refused name, a link on the way or a text IsUnsafeLinkText refuses (counted from the root, or
+// from the member's own folder without one); UnpackWriteError when the link cannot be made.
+UnpackResult MakeUnpackLink(std::string_view target, std::size_t rootLength, std::string_view text);
+
 // Opens an existing file below the root of a target for reading, through no link, as a handle of
 // the file-system layer. FsNoHandle with `result` UnpackUnsafeName (refused name or a link) or
 // UnpackReadError when it cannot be had.

@@ -124,6 +124,8 @@ tfileitem* ListingEntryOf(const ArchiveSearchRecord& rec, PackerTypeCode type, D
         flags |= efCompressed;
     if (rec.Flags & ArcFlagEncrypted)
         flags |= efEncrypted;
+    if (rec.Link)
+        flags |= efArchiveLink;
     if (rec.Flags & ArcFlagMultiVolume)
         flags |= efMultiVolume;
     if (rec.Flags & ArcFlagContinued)

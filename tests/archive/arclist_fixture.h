@@ -35,6 +35,7 @@ struct Listed {
     WORD disk = 0;
     std::int64_t offset = 0;
     bool unsafe = false;
+    bool link = false;
 };
 
 struct Listing {
@@ -53,7 +54,7 @@ inline Listing ListArchive(const std::string& windowsPath, PackerTypeCode preset
     while (r == ArcListOk) {
         out.type = rec.Type;
         out.entries.push_back({rec.Name, rec.UnpackedSize(), rec.PackedSize(), rec.DateTime, rec.Attr,
-                               rec.Flags, rec.Method, rec.DiskNumber, rec.HeaderOffset, rec.UnsafeName});
+                               rec.Flags, rec.Method, rec.DiskNumber, rec.HeaderOffset, rec.UnsafeName, rec.Link});
         r = ArchiveFindNext(rec);
         if (out.entries.size() > 200000)
             break;

@@ -2,6 +2,8 @@
 // into the other panel's folder and F8 deletes an entry from the archive, each after its dialog.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 
@@ -186,6 +188,36 @@ TEST_F(ArchivePanel, F5UnpacksTheEntryUnderTheCursorAndF8DeletesOneFromTheArchiv
     EXPECT_EQ(UnusedAnswers(), 0u) << "F8 asked";
     EXPECT_EQ(Members("left/a.zip"), "one.txt\n");
     EXPECT_TRUE(Exists("right/one.txt")) << "the unpacked copy stays";
+}
+
+// F5 on a link member of a ZIP (as zip -y stores it) makes the link in the target folder with its
+// text; F5 on one whose text is absolute is refused with the damaged-member box, and nothing is
+// made.
+TEST_F(ArchivePanel, F5OfALinkMemberMakesTheLinkInsideAndRefusesOneLeadingOut)
+{
+    Write("pack/one.txt", "1");
+    Write("outside/secret.txt", "secret");
+    ASSERT_EQ(::symlink("one.txt", Host("pack/l1").c_str()), 0);
+    ASSERT_EQ(::symlink(Host("outside/secret.txt").c_str(), Host("pack/out").c_str()), 0);
+    int status = -1;
+    kvtest::ToolOutput("cd '" + Host("pack") + "' && zip -q -y '" + Host("left/a.zip") + "' one.txt l1 out", &status);
+    ASSERT_EQ(status, 0);
+    Start();
+    Enter("a.zip");
+    CursorTo("l1");
+    AnswerNextDialog({Stroke(Qt::Key_Return)});   // the unpack dialog proposes the other folder
+    Press(Qt::Key_F5);
+    EXPECT_EQ(UnusedAnswers(), 0u) << "F5 asked";
+    ASSERT_TRUE(std::filesystem::is_symlink(Host("right/l1")));
+    EXPECT_EQ(std::filesystem::read_symlink(Host("right/l1")).string(), "one.txt");
+    CursorTo("out");
+    AnswerNextDialog({Stroke(Qt::Key_Return)});   // the unpack dialog
+    AnswerNextDialog({Stroke(Qt::Key_Return)});   // the box that refuses the member
+    Press(Qt::Key_F5);
+    WaitForTheAnswers();
+    EXPECT_EQ(UnusedAnswers(), 0u) << "the refusal was shown";
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(Host("right/out"))));
+    EXPECT_EQ(Read("outside/secret.txt"), "secret");
 }
 
 // F5 of a member onto a file of that name: the question names the member that would replace the

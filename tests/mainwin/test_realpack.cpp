@@ -284,7 +284,8 @@ TEST_F(RealPack, AltF5OfAFolderIntoATgzGivesBackEveryFile)
 }
 
 // Alt+F5 of a folder into a TGZ walks every level of it, a hidden file and a folder whose name
-// holds a byte that is no UTF-8 included; a link in it to a folder elsewhere is not followed.
+// holds a byte that is no UTF-8 included; a link in it to a folder elsewhere is stored as the
+// link, never followed.
 TEST_F(RealPack, AltF5OfAFolderWalksEveryLevelButNoLinkedFolder)
 {
     Write("left/site/.hidden", "hidden");
@@ -303,8 +304,38 @@ TEST_F(RealPack, AltF5OfAFolderWalksEveryLevelButNoLinkedFolder)
     for (std::string line; std::getline(lines, line);)
         names.push_back(line);
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"site/", "site/.hidden", "site/raw\xFE/", "site/raw\xFE/deeper/",
-                                               "site/raw\xFE/deeper/last.txt", "site/raw\xFE/in.txt"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"site/", "site/.hidden", "site/link", "site/raw\xFE/",
+                                               "site/raw\xFE/deeper/", "site/raw\xFE/deeper/last.txt",
+                                               "site/raw\xFE/in.txt"}));
+}
+
+// Alt+F5 of a folder holding links (to a file and a folder inside it, to a file outside) into a
+// ZIP: no question comes, and zipinfo shows each link as a link; the outside file's bytes and the
+// linked folder's files are not in the archive.
+TEST_F(RealPack, AltF5OfAFolderWithLinksIntoAZipStoresTheLinksWithoutAQuestion)
+{
+    Write("left/tree/a.txt", "alpha");
+    Write("left/tree/sub/b.txt", "beta");
+    Write("outside/secret.txt", "the outside secret");
+    ASSERT_EQ(::symlink("a.txt", Home("left/tree/tofile").c_str()), 0);
+    ASSERT_EQ(::symlink("sub", Home("left/tree/todir").c_str()), 0);
+    ASSERT_EQ(::symlink(Home("outside/secret.txt").c_str(), Home("left/tree/out").c_str()), 0);
+    Start();
+    CursorTo("tree");
+    PackWithAltF5("zip:c:\\right\\tree.zip");
+    ASSERT_TRUE(Exists("right/tree.zip")) << Titles(seenDialogs);
+    EXPECT_EQ(Read("right/tree.zip").find("the outside secret"), std::string::npos);
+    std::string out;
+    ASSERT_EQ(RunIn(world.home, {"zipinfo", "right/tree.zip"}, &out), 0) << out;
+    std::istringstream lines(out);
+    std::vector<std::string> links;
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_EQ(line.find("tree/todir/"), std::string::npos) << line;
+        if (line.rfind("lrwxrwxrwx", 0) == 0)
+            links.push_back(line.substr(line.rfind(' ') + 1));
+    }
+    std::sort(links.begin(), links.end());
+    EXPECT_EQ(links, (std::vector<std::string>{"tree/out", "tree/todir", "tree/tofile"}));
 }
 
 }  // namespace

@@ -108,6 +108,9 @@ protected:
         return found;
     }
 
+    // Listed links are unpacked as links (faReparse32), as the unpack commands ask for them.
+    bool linksAsLinks = false;
+
     struct Run {
         int listed = -99;                       // ArchiveFindFirst's answer
         std::vector<std::string> names;         // the listing's names
@@ -136,15 +139,17 @@ protected:
             run.names.push_back(e.name);
             const std::string target = Win("target") + "\\" + e.name;
             const auto offset = static_cast<std::uint64_t>(e.offset);
+            // The unpack commands ask for a listed link as a link.
+            const WORD attr = WORD(e.attr | (linksAsLinks && e.link ? faReparse32 : 0));
             if (road == Road::Dispatch) {
-                run.results.push_back(UnpackArchiveFile(listing.type, path, e.name.c_str(), target.c_str(), e.attr,
+                run.results.push_back(UnpackArchiveFile(listing.type, path, e.name.c_str(), target.c_str(), attr,
                                                         offset, window, 0, kept));
                 continue;
             }
             switch (f) {
-            case Format::Zip: run.results.push_back(UnzipFile(path, target.c_str(), e.attr, offset, 0, 0, kept)); break;
+            case Format::Zip: run.results.push_back(UnzipFile(path, target.c_str(), attr, offset, 0, 0, kept)); break;
             case Format::Gz: run.results.push_back(UngzipFile(path, target.c_str(), e.attr, offset, 0, 0)); break;
-            case Format::Tar: run.results.push_back(UntarFile(path, target.c_str(), e.attr, offset, 0, 0)); break;
+            case Format::Tar: run.results.push_back(UntarFile(path, target.c_str(), attr, offset, 0, 0)); break;
             case Format::Arj: run.results.push_back(UnarjFile(path, target.c_str(), e.attr, offset, 0, 0)); break;
             case Format::Lzh: run.results.push_back(UnlzhFile(path, target.c_str(), e.attr, offset, 0, 0)); break;
             }
@@ -399,6 +404,142 @@ TEST_F(HostileWorld, TarLinkDoesNotReachIntoAnotherArchivesRun)
     const Run run = UnpackListed(Format::Tar, Win("arc/b.tar"), Road::Engine, {});
     ASSERT_EQ(run.results, std::vector<UnpackResult>{UnpackOk});
     EXPECT_EQ(Read("target/hl"), "Link: a.txt");
+}
+
+// ---- links asked for as links: made inside the target only ----
+
+// A member of a hand-made ZIP: a file of an MS-DOS host, or a link as zip -y stores one.
+struct ZipLinkMember {
+    std::string name;
+    std::string data;    // a link's text
+    bool link = false;
+};
+
+std::string ZipWithLinks(const std::vector<ZipLinkMember>& members)
+{
+    using hostile::Le16;
+    using hostile::Le32;
+    std::string out, central;
+    for (const ZipLinkMember& m : members) {
+        const std::uint32_t crc = hostile::Crc32Of(m.data);
+        const auto size = static_cast<std::uint32_t>(m.data.size());
+        const auto nameLength = static_cast<unsigned>(m.name.size());
+        const auto offset = static_cast<std::uint32_t>(out.size());
+        Le32(out, 0x04034B50);           // local header signature
+        Le16(out, 10);                   // version needed: 1.0
+        Le16(out, 0);                    // flags
+        Le16(out, 0);                    // method: stored
+        Le32(out, 0x5A210000);           // DOS time (low) and date (high)
+        Le32(out, crc);                  // CRC-32 of the data
+        Le32(out, size);                 // packed size
+        Le32(out, size);                 // unpacked size
+        Le16(out, nameLength);           // name length
+        Le16(out, 0);                    // extra field length
+        out += m.name + m.data;          // the name, then the data (a link's text)
+        Le32(central, 0x02014B50);       // central header signature
+        Le16(central, m.link ? 0x031E : 20);   // made by: Unix 3.0 for a link, MS-DOS 2.0 else
+        Le16(central, 10);               // version needed
+        Le16(central, 0);                // flags
+        Le16(central, 0);                // method: stored
+        Le32(central, 0x5A210000);       // DOS time and date
+        Le32(central, crc);              // CRC-32
+        Le32(central, size);             // packed size
+        Le32(central, size);             // unpacked size
+        Le16(central, nameLength);       // name length
+        Le16(central, 0);                // extra field length
+        Le16(central, 0);                // comment length
+        Le16(central, 0);                // disk number start
+        Le16(central, 0);                // internal attributes
+        Le32(central, m.link ? 0xA1FF0000u : 0x20u);   // external: S_IFLNK | 0777 above, or the archive bit
+        Le32(central, offset);           // local header offset
+        central += m.name;
+    }
+    const auto at = static_cast<std::uint32_t>(out.size());
+    out += central;
+    const auto count = static_cast<unsigned>(members.size());
+    Le32(out, 0x06054B50);               // end record signature
+    Le16(out, 0);                        // this disk
+    Le16(out, 0);                        // disk of the central directory
+    Le16(out, count);                    // entries on this disk
+    Le16(out, count);                    // entries in all
+    Le32(out, static_cast<std::uint32_t>(central.size()));   // central directory size
+    Le32(out, at);                       // central directory offset
+    Le16(out, 0);                        // comment length
+    return out;
+}
+
+// One link member in a ZIP or a TAR, through the dispatch (the root known from the member's name)
+// and straight into the engine (no root known: only the member's own folder counts as inside).
+TEST_F(HostileWorld, LinksAskedForAsLinksAreMadeOnlyInsideTheTarget)
+{
+    struct Row {
+        const char* note;
+        std::string name;
+        std::string text;
+        bool madeByDispatch;
+        bool madeByEngine;
+    };
+    const Row rows[] = {
+        {"a file beside it", "sl", "good.txt", true, true},
+        {"a name not there yet", "sl", "later.txt", true, true},
+        {"down into a folder", "sl", "sub/./x.txt", true, true},
+        {"one folder up, still inside", "sub/sl", "../good.txt", true, false},
+        {"up out of the target", "sl", "../outside/secret.txt", false, false},
+        {"up past the target from a folder", "sub/sl", "../../outside-file.txt", false, false},
+        {"a climb after a descent", "sl", "sub/../../outside-file.txt", false, false},
+        {"a climb after a descent that stays inside", "sl", "sub/../good.txt", false, false},
+        {"absolute", "sl", "/etc/passwd", false, false},
+        {"empty", "sl", "", false, false},
+    };
+    linksAsLinks = true;
+    for (const Format f : {Format::Zip, Format::Tar}) {
+        for (const Road road : {Road::Dispatch, Road::Engine}) {
+            for (const Row& row : rows) {
+                SCOPED_TRACE(std::string(hostile::FormatName(f)) + " " + row.note +
+                             (road == Road::Dispatch ? " (dispatch)" : " (engine)"));
+                Fresh();
+                const auto before = Outside();
+                const std::string bytes = f == Format::Zip ? ZipWithLinks({{row.name, row.text, true}})
+                                                           : hostile::TarArchive({{row.name, "", '2', row.text}});
+                const Run run = Unpack(f, bytes, road);
+                const bool made = road == Road::Dispatch ? row.madeByDispatch : row.madeByEngine;
+                EXPECT_EQ(run.results, std::vector<UnpackResult>{made ? UnpackOk : UnpackUnsafeName});
+                const std::string at = Host("target/" + row.name);
+                EXPECT_EQ(fs::is_symlink(at), made);
+                if (made)
+                    EXPECT_EQ(fs::read_symlink(at).string(), row.text);
+                else
+                    EXPECT_FALSE(fs::exists(fs::symlink_status(at)));
+                ExpectContained(before);
+            }
+        }
+    }
+}
+
+// A link the archive made is never written through: a later member below it is refused, and a
+// later file of its name replaces the link, not the file it names.
+TEST_F(HostileWorld, NoLaterMemberIsWrittenThroughALinkTheArchiveMade)
+{
+    linksAsLinks = true;
+    for (const Format f : {Format::Zip, Format::Tar}) {
+        SCOPED_TRACE(hostile::FormatName(f));
+        Fresh();
+        Write("target/real/kept.txt", "kept");
+        const auto before = Outside();
+        const std::string bytes =
+            f == Format::Zip
+                ? ZipWithLinks({{"d", "real", true}, {"d/x.txt", "through the link"}, {"g", "good.txt", true},
+                                {"g", "replaces the link"}})
+                : hostile::TarArchive({{"d", "", '2', "real"}, {"d/x.txt", "through the link"}, {"g", "", '2', "good.txt"},
+                                       {"g", "replaces the link"}});
+        const Run run = Unpack(f, bytes, Road::Dispatch);
+        EXPECT_EQ(run.results, (std::vector<UnpackResult>{UnpackOk, UnpackUnsafeName, UnpackOk, UnpackOk}));
+        EXPECT_TRUE(fs::is_symlink(Host("target/d")));
+        EXPECT_FALSE(fs::exists(Host("target/real/x.txt")));
+        EXPECT_FALSE(fs::is_symlink(Host("target/g")));
+        EXPECT_EQ(Read("target/g"), "replaces the link");
+        ExpectContained(before);
+    }
 }
 
 // ---- long names: cut on a character, then refused whole ----
