@@ -253,4 +253,29 @@ TEST_F(MultiRenameWindow, AMaskTypedAtTheSecondOpeningReplacesTheRememberedOne)
     EXPECT_EQ(Read("left/pic_1002.JPG"), "second");
 }
 
+// The Esc that closes the tool goes down in its window; its release may come where no window of
+// the program sees it (the tool is gone by then). The key counts as up once the main window has
+// the focus again: the next archive read is not stopped by it.
+TEST_F(MultiRenameWindow, AnEscThatClosedTheToolIsNotHeldForTheNextOperation)
+{
+    Write("left/a.txt", "alpha");
+    Write("left/b.txt", "beta");
+    Write("left/t/c.txt", "inner");
+    RunToolIn("left", "tar czf d.tgz -C t c.txt && rm -rf t");
+    Start();
+    SelectBoth();
+    AnswerNextDialog({Stroke::Do([](QWidget* dialog) { QTest::keyPress(realform::WindowOf(dialog), Qt::Key_Escape); })});
+    Press(Qt::Key_M, Qt::ControlModifier);
+    ASSERT_EQ(UnusedAnswers(), 0u) << "the tool opened";
+    CursorTo("d.tgz");
+    Press(Qt::Key_Return);
+    CursorTo("d.tar");
+    // A box that should not come ("User abort!") is answered, so that it ends the test.
+    AnswerNextDialog({Stroke(Qt::Key_Return)});
+    Press(Qt::Key_Return);
+    EXPECT_EQ(UnusedAnswers(), 1u) << testing::PrintToString(answeredTexts);
+    ForgetUnusedAnswers();
+    EXPECT_NE(RowOf(LeftPanel, "c.txt"), -1) << "the TAR inside the TGZ is listed";
+}
+
 }  // namespace
