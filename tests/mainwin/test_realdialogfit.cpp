@@ -308,7 +308,9 @@ protected:
             {"Verify CRC Checksums", menu('F', "Verify CRC Checksums (From SFV Files)"), "c.sfv"},
             {"Associate With", menu('F', "Associate With...")},
             {"Select Group", menu('M', "Select Group...")},
-            {"CD Tree", menu('C', "CD Tree...")},
+            // The Esc that may come while the dialog reads the drive's tree stops the read only;
+            // the next one closes the dialog.
+            {"CD Tree", menu('C', "CD Tree..."), "a.txt", {Look("CD Tree"), Stroke(Qt::Key_Escape)}},
             {"System Information", menu('C', "System Information...")},
             {"FTP Connect", menu('N', "FTP Connect...")},
             {"FTP New Connection", menu('N', "FTP New Connection...")},
