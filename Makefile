@@ -1,17 +1,28 @@
 # The two commands a user needs: `make run` and `make test`; `make fuzz` runs the fuzzers longer.
-# Each installs what is missing first.
+# Each installs what is missing first: `make run` only what building and running the program
+# need, `make test` (and `make fuzz`, `make bench`) also what the tests, fuzzers and benchmarks need.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build test fuzz run bench clean
+.PHONY: all deps deps-run configure configure-run build build-run test fuzz run bench clean
 
 all: build
 
+deps-run:
+	scripts/install-deps run
+
 deps:
-	scripts/install-deps
+	scripts/install-deps test
+
+# The program alone: no test programs and no benchmarks (they need the test packages).
+configure-run: deps-run
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF -DKV_BENCHMARKS=OFF
 
 configure: deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DKV_BENCHMARKS=ON
+
+build-run: configure-run
+	cmake --build $(BUILD) -j $(JOBS)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -24,7 +35,7 @@ test: build
 fuzz: deps
 	scripts/run-fuzzers $(BUILD)/fuzz
 
-run: build
+run: build-run
 	$(BUILD)/bin/korvane
 
 bench: build

@@ -227,7 +227,7 @@ bool TButtonBar::LoadBar(const char* barFile, bool force)
     numbers_.clear();
     char name[MAX_PATH];
     if (barFile != nullptr && *barFile != '\0')
-        std::snprintf(name, sizeof name, "%s", barFile);
+        std::snprintf(name, sizeof name, "%s", CurrentBarFile(barFile).c_str());
     else
         GetButtonBarFileName(name, sizeof name);
     barFile_ = name;
@@ -790,8 +790,18 @@ std::vector<CommandEntry> TButtonBar::ReadEntries() const
     return entries;
 }
 
+// A change on the bar goes to the user's copy of a bar shipped beside the program.
+void TButtonBar::TakeWritableBar()
+{
+    barFile_ = WritableBarFile(barFile_);
+    char cache[MAX_PATH];
+    GetBarCacheName(barFile_.c_str(), cache);
+    cacheFile_ = cache;
+}
+
 bool TButtonBar::CheckBarWritable()
 {
+    TakeWritableBar();
     if (WritePrivateProfileString(kSection, "test", "1", barFile_.c_str())) {
         WritePrivateProfileString(kSection, "test", nullptr, barFile_.c_str());
         return false;
@@ -1027,6 +1037,7 @@ void TButtonBar::RunMenuCommand(int id)
             PostMessage(owner_.Handle(), WM_EXECCOMMAND, 498, 0);
         } else if (entry >= 1 && entry <= count_) {
             const int oldWidth = EntryWidth(entry);
+            TakeWritableBar();
             if (EditSingleButton(owner_.Handle(), barFile_.c_str(), entry)) {
                 UpdateButton(clickX_, clickY_, oldWidth);
                 RelayoutForm();

@@ -58,8 +58,10 @@ public:
     void UpdateButton(int x, int y, int oldWidth);
     bool CopyButtonToClipboard(int k);
     void PasteButton(int x, int y);
-    // True when the bar file can NOT be written (and the user was told).
+    // True when the bar file can NOT be written (and the user was told). The bar is the user's
+    // copy from then on when it was the one shipped beside the program.
     bool CheckBarWritable();
+    void TakeWritableBar();
     // Runs a context-menu command (100 run, 200 change, 300 delete, 350 cd, 400 cut, 500 copy,
     // 600 paste) for the entry at the stored click point.
     void RunMenuCommand(int id);

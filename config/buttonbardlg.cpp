@@ -342,6 +342,8 @@ void TBUTTONCHANGEDLG::LoadBar()
 
 bool TBUTTONCHANGEDLG::SaveBar()
 {
+    BarFileName = WritableBarFile(BarFileName);
+    id_btn_barfile->SetCaption(BarFileName);
     if (otherFileOpened_ && !SubBarMode &&
         MessageBox(Handle(), LangStr(141), kProgramTitle, MB_YESNO | MB_ICONQUESTION) == IDYES)
         WritePrivateProfileString(kSection, "Buttonbar", BarFileName.c_str(), SettingsFilePath);
@@ -699,7 +701,7 @@ void TBUTTONCHANGEDLG::OkClick()
 bool EditButtonBar(HWND owner, std::string& barFile, bool subBar, const std::string& parentBar)
 {
     TBUTTONCHANGEDLG dlg(nullptr);
-    dlg.BarFileName = barFile;
+    dlg.BarFileName = CurrentBarFile(barFile);
     dlg.SubBarMode = subBar;
     dlg.ParentBarFile = parentBar;
     if (subBar) {

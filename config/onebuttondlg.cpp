@@ -224,7 +224,7 @@ void TONEBUTTONCHANGEDLG::OkClick()
 bool EditSingleButton(HWND owner, const char* barFile, int entry)
 {
     TONEBUTTONCHANGEDLG dlg(nullptr);
-    dlg.BarFileName = barFile != nullptr ? barFile : "";
+    dlg.BarFileName = CurrentBarFile(barFile != nullptr ? barFile : "");
     dlg.Entry = entry;
     dlg.FormShow();
     return ShowModalFor(owner, &dlg) == mrOk;

@@ -151,13 +151,57 @@ void GetButtonBarFileName(LPSTR buffer, int room)
     ExpandEnvironmentVars(value, sizeof value - 1);
     std::string name = value;
     if (name.empty())
-        name = ProgramFolder() + "default.bar";
+        name = CurrentBarFile(ProgramFolder() + "default.bar");
     CopyOut(name, buffer, room);
+}
+
+std::string CurrentBarFile(const std::string& barFile)
+{
+    const std::string own = UserBarPlace(barFile);
+    return own != barFile && FsPathKind(own.c_str()) == 1 ? own : barFile;
+}
+
+std::string UserBarPlace(const std::string& barFile)
+{
+    const std::string folder = ProgramFolder();
+    if (barFile.size() <= folder.size() || strncasecmp(barFile.c_str(), folder.c_str(), folder.size()) != 0 ||
+        barFile.find('\\', folder.size()) != std::string::npos)
+        return barFile;
+    char windows[MAX_PATH] = {};
+    GetWindowsDirectory(windows, sizeof windows);
+    std::string place = windows;
+    if (place.empty())
+        return barFile;
+    if (place.back() != '\\')
+        place += '\\';
+    return place + barFile.substr(folder.size());
+}
+
+std::string WritableBarFile(const std::string& barFile)
+{
+    const std::string place = UserBarPlace(barFile);
+    if (place == barFile || FsPathKind(place.c_str()) == 1)
+        return place;
+    // The user's copy starts as the shipped bar, so that a change of one entry keeps the others.
+    std::string bytes;
+    const FsHandle in = FsOpen(barFile.c_str(), fmOpenRead | fmShareDenyNone);
+    if (LastFileError == 0) {
+        char block[4096];
+        for (std::size_t got; (got = FsReadLong(in, block, sizeof block)) > 0;)
+            bytes.append(block, got);
+        FsClose(in);
+    }
+    const FsHandle out = FsCreateNew(place.c_str());
+    if (LastFileError == 0) {
+        FsWriteLong(out, bytes.data(), bytes.size());
+        FsClose(out);
+    }
+    return place;
 }
 
 void GetBarCacheName(LPCSTR barFile, LPSTR buffer)
 {
-    std::string name = barFile != nullptr ? barFile : "";
+    std::string name = UserBarPlace(barFile != nullptr ? barFile : "");
     // Only a dot in the file part starts an extension; a dot in a folder name does not.
     const size_t dot = name.rfind('.');
     const size_t slash = name.rfind('\\');

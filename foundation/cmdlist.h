@@ -34,9 +34,18 @@ void FreeCommandList(CommandList& list);
 // Adds one item per entry line: the name, and " (comment)" when a comment follows.
 void FillCommandCombo(LPCSTR fileName, ComboItems& combo);
 
-// [Buttonbar] Buttonbar of the settings file, or default.bar in the program folder.
+// [Buttonbar] Buttonbar of the settings file, else the user's default.bar in the Windows
+// directory, else the one shipped in the program folder.
 void GetButtonBarFileName(LPSTR buffer, int room);
-// The bar file name with the extension ".br1".
+// The program folder is not the user's to write: a bar file that lies there is written (and its
+// picture cache kept) under its name in the Windows directory. Other names stay as they are.
+std::string UserBarPlace(const std::string& barFile);
+// The file a bar is read from: the user's copy of a shipped bar when there is one, else the name.
+std::string CurrentBarFile(const std::string& barFile);
+// The file a change of a bar goes to: UserBarPlace, made a copy of the shipped bar when it does
+// not exist yet.
+std::string WritableBarFile(const std::string& barFile);
+// The bar file name (in its user's place) with the extension ".br1".
 void GetBarCacheName(LPCSTR barFile, LPSTR buffer);
 // [Configuration] Mainmenu: empty for the built-in menu; a bare name lies in the program's
 // "language" folder.

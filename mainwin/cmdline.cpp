@@ -447,13 +447,6 @@ bool ExecuteCommandLine(const char* textArg)
     bool localTarget = false;
     if (textArg != nullptr) {
         text = kvwin::CutUtf8(textArg, kCommandRoom);
-        if (StartsNoCase(text, "cd ")) {
-            const std::string rest = text.substr(3);
-            if (rest.size() >= 2 && std::isdigit(static_cast<unsigned char>(rest[0])) != 0 && rest[1] == ':')
-                text = "cd " + rest.substr(2);
-            else
-                localTarget = HasDrive(rest) || rest.rfind("\\\\", 0) == 0;
-        }
     } else {
         if (form == nullptr)
             return false;
@@ -463,6 +456,16 @@ bool ExecuteCommandLine(const char* textArg)
         AddToHistory(history, true);
     }
     text.erase(0, std::min(text.find_first_not_of(' '), text.size()));
+    // "cd" to a local drive or a network path leaves a connection's panel, typed or handed in;
+    // "cd" with a connection drive names the connection's own folder.
+    if (StartsNoCase(text, "cd ")) {
+        std::string rest = text.substr(3);
+        rest.erase(0, std::min(rest.find_first_not_of(' '), rest.size()));
+        if (rest.size() >= 2 && std::isdigit(static_cast<unsigned char>(rest[0])) != 0 && rest[1] == ':')
+            text = "cd " + rest.substr(2);
+        else
+            localTarget = HasDrive(rest) || rest.rfind("\\\\", 0) == 0;
+    }
     if (PanelIsRemote(active) && !localTarget) {
         RunFtpCommandLine(main, text, active);
         return false;

@@ -21,6 +21,7 @@
 #include "foundation/progress.h"
 #include "foundation/windowprogress.h"
 #include "foundation/selection.h"
+#include "foundation/startconfig.h"
 #include "mainwin/cmdline.h"
 #include "mainwin/mainwin.h"
 #include "panels/moverename.h"
@@ -226,6 +227,22 @@ bool RenameLocal(TKORVANE& form, const std::string& oldPath, const std::string& 
     return true;
 }
 
+// The name the rename starts with is selected whole, so that what the user types replaces it;
+// with RenameSelOnlyName a file's name only up to its last dot, so that the extension stays.
+// The edit counts its positions in characters.
+void SelectRenamedName(TInEdit& edit, const char* name, bool folder)
+{
+    const char* dot = std::strrchr(name, '.');
+    if (!RenameSelOnlyName || folder || dot == nullptr || dot == name) {
+        edit.Perform(EM_SETSEL, 0, -1);
+        return;
+    }
+    int characters = 0;
+    for (const char* p = name; p < dot; p = AnsiNext(p))
+        ++characters;
+    edit.Perform(EM_SETSEL, 0, characters);
+}
+
 }  // namespace
 
 void StartInplaceRename(TKORVANE& form, PanelSide side, bool noPathBar)
@@ -280,6 +297,7 @@ void BeginInplaceEdit(TKORVANE& form, PanelSide side, bool pathBar)
     edit->SetText(std::strcmp(name, "..") == 0 ? "" : name);
     edit->Show();
     edit->SetFocus();
+    SelectRenamedName(*edit, name, (list->At(index)->Attr & faDirectory) != 0);
 }
 
 void FinishInplaceEdit(TKORVANE& form, TGoingOffReason& reason, const std::string& text, bool textCut,

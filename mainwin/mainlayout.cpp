@@ -132,8 +132,9 @@ void TKORVANE::ArrangeControls()
         FreeButtonBar();
     int T = buttonBar_ != nullptr ? buttonBar_->Top() + buttonBar_->Height() + 1 : ClientTop();
 
-    // 2. The connection toolbar.
+    // 2. The connection toolbar, its height from the window font.
     if (FtpToolbar.bar != nullptr) {
+        ArrangeFtpToolbar();
         Place(FtpToolbar.bar, 0, std::max(ClientTop(), T - 1), cw, FtpToolbar.bar->Height());
         T += FtpToolbar.bar->Height();
     }

@@ -1,10 +1,13 @@
 // TKORVANE: the divider drag and its ratio menu, the path bars, the history and hotlist buttons,
 // the connection toolbar's controls and the connection log list.
+#include <QFontMetrics>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
 
+#include "platform/vcl/stdctrls.h"
 #include "foundation/drivebar.h"
 #include "foundation/ftpbar.h"
 #include "foundation/langunit.h"
@@ -316,21 +319,41 @@ void TKORVANE::DisconnectButtonClick()
     disconnecting_ = false;
 }
 
+// The connection toolbar is made for the 8-point window font; a larger one gets its room: the
+// labels and the button as wide as their texts, the box as high as its text, and two lines of
+// the log beside them.
 WORD TKORVANE::ArrangeFtpToolbar()
 {
     if (FtpToolbar.bar == nullptr)
         return 0;
-    const int h = FtpToolbar.bar->Height();
+    const TFont font = Font();
+    const QFontMetrics metrics(font.ToQFont());
+    const auto width = [&metrics](const std::string& text) {
+        return metrics.horizontalAdvance(QString::fromStdString(StripAccelChars(text)));
+    };
+    const int line = WindowFontHeight;
+    TComboBox* box = FtpToolbar.modeBox;
+    box->SetHeight(std::max(21, line + 8));
+    if (logList_ != nullptr)
+        logList_->SetHeight(std::max(30, 2 * line + 4));
+    const int h = std::max({29, box->Height() + 8, logList_ != nullptr ? logList_->Height() : 0});
+    if (FtpToolbar.bar->Height() != h)
+        FtpToolbar.bar->SetHeight(h);
+    FtpToolbar.caption->SetBounds(8, 0, std::max(24, width(FtpToolbar.caption->Caption()) + 4), line + 2);
+    FtpToolbar.modeLabel->SetBounds(FtpToolbar.caption->Left() + FtpToolbar.caption->Width() + 16, 0,
+                                    std::max(86, width(FtpToolbar.modeLabel->Caption()) + 4), line + 2);
     for (TControl* c : std::initializer_list<TControl*>{FtpToolbar.caption, FtpToolbar.modeBox, FtpToolbar.modeLabel})
         c->SetTop((h - c->Height()) / 2);
-    TComboBox* box = FtpToolbar.modeBox;
-    box->SetLeft(FtpToolbar.modeLabel->Left() + FtpToolbar.modeLabel->Width() + 3);
-    const int textWidth = static_cast<int>(FtpToolbar.disconnect->Caption().size()) * 7;
-    FtpToolbar.disconnect->SetBounds(box->Left() + box->Width() + 3, box->Top(), textWidth * 7 / 6,
-                                     box->Height());
+    int widest = 0;
+    for (int i = 0; i < box->ItemCount(); ++i)
+        widest = std::max(widest, width(box->Item(i)));
+    box->SetBounds(FtpToolbar.modeLabel->Left() + FtpToolbar.modeLabel->Width() + 3, box->Top(),
+                   std::max(177, widest + 2 * line + 8), box->Height());
+    FtpToolbar.disconnect->SetBounds(box->Left() + box->Width() + 3, box->Top(),
+                                     width(FtpToolbar.disconnect->Caption()) + 2 * line, box->Height());
     if (logList_ != nullptr) {
         const int left = FtpToolbar.disconnect->Left() + FtpToolbar.disconnect->Width() + 3;
-        logList_->SetBounds(left, logList_->Top(), std::max(0, ClientWidth() - left - 1), logList_->Height());
+        logList_->SetBounds(left, (h - logList_->Height()) / 2, std::max(0, ClientWidth() - left - 1), logList_->Height());
     }
     return 0;
 }

@@ -66,6 +66,7 @@
 #include "platform/win16/kernelsvc.h"
 #include "platform/win16/msgbox.h"
 #include "platform/win16/profile.h"
+#include "platform/win16/screensize.h"
 #include "platform/win16/sysinfo.h"
 #include "platform/win16/timers.h"
 #include "platform/win16/user.h"
@@ -554,11 +555,23 @@ void TKORVANE::PlaceAtStart()
         defaultW = 750;
         defaultH = 550;
     }
-    const int dx = ReadScreenInt(section, "dx", defaultW);
-    const int dy = ReadScreenInt(section, "dy", defaultH);
+    int dx = ReadScreenInt(section, "dx", defaultW);
+    int dy = ReadScreenInt(section, "dy", defaultH);
     if (x == -100 || y == -100) {
         x = (sw - dx) / 2;
         y = (sh - dy) / 2;
+    }
+    // A window that was never placed on a small screen (one whose work area is not a quarter
+    // larger than the default window both ways) fills the work area: centred it would be cut by
+    // the desktop's panels, or leave a strip too narrow for anything on each side.
+    int areaX = 0, areaY = 0, areaW = 0, areaH = 0;
+    kvwin::WorkArea(areaX, areaY, areaW, areaH);
+    const bool placed = ReadScreenInt(section, "x", -100) != -100 || ReadScreenInt(section, "dx", -100) != -100;
+    if (!placed && (areaW * 4 < dx * 5 || areaH * 4 < dy * 5)) {
+        x = areaX;
+        y = areaY;
+        dx = areaW;
+        dy = areaH;
     }
     divider_ = std::clamp(ReadScreenInt(section, "Divider", 500), 0, 1000);
     Divider = divider_;
@@ -602,8 +615,12 @@ void TKORVANE::ReadTabStops()
     // ignored, so that a hand-edited value never shifts the columns.
     const std::string list = ReadScreenText(section, "Tabstops", "", 255);
     std::vector<int> parsed;
-    if (!list.empty() && ParseNumberList(list, 6, parsed))
+    const bool listed = !list.empty() && ParseNumberList(list, 6, parsed);
+    if (listed)
         std::copy(parsed.begin(), parsed.end(), units);
+    // Stops nobody stored are the program's defaults, made for no window in particular: the name
+    // column takes the room the panel has beyond them.
+    FillRowWithNames = !listed && static_cast<int>(GetPrivateProfileInt("Tabstops", "0", -1, SettingsFilePath)) == -1;
     ColumnStops.t[0] = CharUnitsToPixels(units[0]);
     ColumnStops.t[1] = CharUnitsToPixels(units[1]);
     ColumnStops.t[2] = CharUnitsToPixels(units[2]);

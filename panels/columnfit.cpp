@@ -56,6 +56,8 @@ int SizeWidth(TCanvas& c, int average)
 
 }  // namespace
 
+bool FillRowWithNames = false;
+
 TColumnNeeds MeasureColumnNeeds(TCanvas& c, int pictureSize)
 {
     const int average = std::max(1, c.TextWidth("x"));
@@ -75,6 +77,17 @@ void FitColumnStops(TPanelMetrics& m, const TColumnNeeds& n, int rowWidth)
     const bool ext = m.ExtColumn >= 0;
     const int nameEnd = ext ? n.nameRoom + n.extension : n.nameRoom;
     const int least = nameEnd + n.size + n.gap + n.date + n.gap + n.attributes;
+    if (FillRowWithNames && rowWidth >= least) {
+        const int room = rowWidth - n.attributes - m.AttrColumn;
+        if (room > 0) {
+            m.SizeEdge += room;
+            m.DateColumn += room;
+            m.AttrColumn += room;
+            if (ext)
+                m.ExtColumn += room;
+        }
+        FillRowWithNames = false;
+    }
     if (rowWidth >= least) {
         m.AttrColumn = std::min(m.AttrColumn, rowWidth - n.attributes);
         m.DateColumn = std::min(m.DateColumn, m.AttrColumn - n.gap - n.date);

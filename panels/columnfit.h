@@ -18,6 +18,10 @@ struct TColumnNeeds {
     int attributes = 0;  // the widest attribute text
 };
 
+// The stops are the program's defaults (none stored): the first row width they are fitted to gives
+// the name column the room the row has beyond the attributes; the fit clears it.
+extern bool FillRowWithNames;
+
 // Measures the columns' texts in the canvas's font; pictureSize is the rows' picture size.
 TColumnNeeds MeasureColumnNeeds(TCanvas& canvas, int pictureSize);
 

@@ -130,8 +130,12 @@ void TCHANGETREEDLG::LoadAndSelect(const std::string& relative)
     if (!ReadTreeFile(root.c_str(), list)) {
         if (!Visible())
             Show();
-        if (!ScanDriveTree(Handle(), root.c_str(), list, LangStr(126)))
-            EscCloses = false;
+        // The Esc that stops the scan reaches the list (or the busy window) while the scan runs:
+        // there it only sets the flag again instead of closing the dialog; after the scan, stopped
+        // or not, the next Esc closes it.
+        EscCloses = false;
+        ScanDriveTree(Handle(), root.c_str(), list, LangStr(126));
+        EscCloses = true;
     }
     Tree.reset(list);
     if (!Tree)

@@ -757,7 +757,9 @@ bool ScanDriveTree(HWND owner, const char* path, tfilecollection*& list, const c
     if (!s.ordered)
         list->SortedSortCollected();
     ComputeTreeLines(*list);
-    WriteTreeFile(root.c_str(), *list);
+    // A scan stopped with Esc found only part of the drive: shown once, never kept as its tree.
+    if (s.go)
+        WriteTreeFile(root.c_str(), *list);
     if (s.busy != 0) {
         CloseProgressWindow(s.busy);
         if (owner != 0)

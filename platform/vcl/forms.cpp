@@ -215,7 +215,12 @@ void TForm::SetVisible(bool visible)
     } else if (!visible && Widget()->isVisible()) {
         TControl::SetVisible(false);
     } else {
+        // A dialog its window showed first (a stored placement shows it) is a form only now: it
+        // gives its first control the focus as one shown as a form does, its edit's text selected.
+        const bool shownByWindow = visible && !Visible();
         TControl::SetVisible(visible);
+        if (shownByWindow)
+            FocusFirstControl();
     }
 }
 

@@ -8,9 +8,11 @@
 #include "platform/host/globalreset.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QWindow>
 
 #include <array>
 
@@ -85,10 +87,28 @@ void SyncModifiers(Qt::KeyboardModifiers m)
     kvwin::SetKeyDown(VK_MENU, (m & Qt::AltModifier) != 0);
 }
 
+bool IsMouseButton(int vk) { return vk == VK_LBUTTON || vk == VK_RBUTTON || vk == VK_MBUTTON; }
+
+// A key's release goes to the window that has the focus when it comes up: a window that closed on
+// the key's press, another program or a window a modal one blocks never passes it on. So every
+// key counts as up once the focus goes to another window or leaves the program; one still held
+// goes down again with its next press (auto-repeat). The lights of the toggle keys stay, and so
+// does a press not yet asked for (an Esc that stops a run is not lost by the window it opened).
+// Mouse buttons are left alone: a held button keeps its grab and its release comes back to us.
+void ReleaseHeldKeys()
+{
+    KeyTable& k = Keys();
+    for (int vk = 1; vk < static_cast<int>(k.state.size()); ++vk)
+        if (!IsMouseButton(vk))
+            k.state[vk] &= static_cast<BYTE>(~kDown);
+}
+
 class KeyStateFilter : public QObject {
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override
     {
+        if (e->type() == QEvent::WindowDeactivate || e->type() == QEvent::ApplicationDeactivate)
+            ReleaseHeldKeys();
         kvwin::NoteInputEvent(*e);
         return QObject::eventFilter(watched, e);
     }
@@ -168,6 +188,8 @@ void InstallKeyStateFilter()
     TheFilter() = new KeyStateFilter();
     TheFilter()->setParent(app);
     app->installEventFilter(TheFilter().data());
+    if (auto* gui = qobject_cast<QGuiApplication*>(app))
+        QObject::connect(gui, &QGuiApplication::focusWindowChanged, TheFilter().data(), [](QWindow*) { ReleaseHeldKeys(); });
 }
 
 int VirtualKeyOfQtKey(int qtKey)

@@ -23,6 +23,8 @@
 #include "panels/dragdrop.h"
 #include "config/barfile.h"
 #include "foundation/cmdlist.h"
+#include "foundation/fileio.h"
+#include "platform/win16/sysinfo.h"
 #include "foundation/commandentry.h"
 #include "mainwin/realform.h"
 #include "platform/vcl/forms.h"
@@ -142,8 +144,22 @@ protected:
         else
             QTest::keyClick(menu, Qt::Key_Escape);
     }
-    std::string Cmd(int k) const { return ReadEntryValue("C:\\prog\\default.bar", "Buttonbar", EntryKey::Cmd, k); }
-    int Count() const { return GetPrivateProfileInt("Buttonbar", "Buttoncount", 0, "C:\\prog\\default.bar"); }
+    std::string Cmd(int k) const { return ReadEntryValue(BarNow().c_str(), "Buttonbar", EntryKey::Cmd, k); }
+    int Count() const { return GetPrivateProfileInt("Buttonbar", "Buttoncount", 0, BarNow().c_str()); }
+    // A changed bar is the user's: its copy in the Windows directory; the shipped one until then.
+    static std::string UserBar()
+    {
+        char windows[MAX_PATH] = {};
+        GetWindowsDirectory(windows, sizeof windows);
+        return std::string(windows) + "\\default.bar";
+    }
+    static std::string BarNow()
+    {
+        const std::string own = UserBar();
+        return FsPathKind(own.c_str()) == 1 ? own : "C:\\prog\\default.bar";
+    }
+    static std::string HostOfUserBar() { return kvhost::HostPathOf(UserBar()).value_or(""); }
+    static std::string UserFolderHost() { return fs::path(HostOfUserBar()).parent_path().string(); }
 
     // Drags the entry under the active panel's cursor onto a point of the bar with the left
     // button, as a user does: a press on its row held past the drag delay, a move of a row away,
@@ -366,24 +382,51 @@ TEST_F(RealButtonBar, CopyCutPasteAndDeleteThroughTheContextMenu)
     EXPECT_EQ(answeredTexts.back(), "Delete:: Delete: Select All?");
     EXPECT_TRUE(PictureIsTheFullDrawing());
     // The file holds every change, and a new start shows the same bar (from its cache).
-    EXPECT_EQ(GetPrivateProfileInt("Buttonbar", "Buttoncount", 0, "C:\\prog\\default.bar"), 6u);
+    EXPECT_EQ(GetPrivateProfileInt("Buttonbar", "Buttoncount", 0, BarNow().c_str()), 6u);
 }
 
 TEST_F(RealButtonBar, AReadOnlyBarFileChangesNothing)
 {
     Start();
     ASSERT_NE(Bar(), nullptr);
-    const std::string before = [&] { std::ifstream in(world.home + "/prog/default.bar"); return std::string(std::istreambuf_iterator<char>(in), {}); }();
-    // A folder where the writers' lock file goes: no writer gets at the file, not even root.
-    fs::create_directory(world.home + "/prog/.default.bar.lock");
+    // The user's copy of the bar, where its changes go, with a folder where the writers' lock file
+    // goes: no writer gets at the file, not even root.
+    fs::copy_file(world.home + "/prog/default.bar", HostOfUserBar());
+    const std::string before = [&] { std::ifstream in(HostOfUserBar()); return std::string(std::istreambuf_iterator<char>(in), {}); }();
+    fs::create_directory(UserFolderHost() + "/.default.bar.lock");
     AnswerNextDialog({Qt::Key_Y});
     AnswerNextDialog({Qt::Key_Return});
     ChooseOnBar(ButtonPoint(1), "Delete");
     EXPECT_EQ(Bar()->Count(), 6);
     ASSERT_FALSE(answeredTexts.empty());
-    EXPECT_EQ(answeredTexts.back(), "Write error!: File write error!\r\nC:\\prog\\default.bar");
-    const std::string after = [&] { std::ifstream in(world.home + "/prog/default.bar"); return std::string(std::istreambuf_iterator<char>(in), {}); }();
+    EXPECT_EQ(answeredTexts.back(), "Write error!: File write error!\r\n" + UserBar());
+    const std::string after = [&] { std::ifstream in(HostOfUserBar()); return std::string(std::istreambuf_iterator<char>(in), {}); }();
     EXPECT_EQ(after, before);
+}
+
+// The program's folder is not the user's to write: a change on the bar goes to the user's copy in
+// the Windows directory ($XDG_CONFIG_HOME/korvane), made from the shipped bar, which stays as it
+// was; the next start reads the user's copy.
+TEST_F(RealButtonBar, AChangedBarIsTheUsersCopyAndTheShippedOneStays)
+{
+    Start();
+    ASSERT_NE(Bar(), nullptr);
+    EXPECT_EQ(Bar()->BarFile(), "C:\\prog\\default.bar") << "the shipped bar serves first";
+    AnswerNextDialog({Qt::Key_Y});
+    ChooseOnBar(ButtonPoint(1), "Delete");
+    EXPECT_EQ(Bar()->Count(), 5);
+    const auto text = [](const std::string& host) {
+        std::ifstream in(host, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ(text(world.home + "/prog/default.bar"), kBar) << "the shipped bar is unchanged";
+    EXPECT_EQ(GetPrivateProfileInt("Buttonbar", "Buttoncount", 0, UserBar().c_str()), 5u);
+    EXPECT_EQ(ReadEntryValue(UserBar().c_str(), "Buttonbar", EntryKey::Param, 4), "-v %N") << "the other entries came along";
+    EXPECT_EQ(Bar()->BarFile(), UserBar());
+    Restart();
+    ASSERT_NE(Bar(), nullptr);
+    EXPECT_EQ(Bar()->BarFile(), UserBar());
+    EXPECT_EQ(Bar()->Count(), 5);
 }
 
 TEST_F(RealButtonBar, TheCachedPictureServesTheNextStart)
@@ -392,7 +435,9 @@ TEST_F(RealButtonBar, TheCachedPictureServesTheNextStart)
     ASSERT_NE(Bar(), nullptr);
     EXPECT_FALSE(Bar()->PictureFromCache());
     const QImage drawn = Bar()->Picture();
-    EXPECT_TRUE(fs::exists(world.home + "/prog/default.br1"));
+    // The picture's cache is kept in the user's folder, not beside the shipped bar.
+    EXPECT_TRUE(fs::exists(UserFolderHost() + "/default.br1"));
+    EXPECT_FALSE(fs::exists(world.home + "/prog/default.br1"));
     Korvane->FreeButtonBar();
     Korvane->CreateButtonBar();
     ASSERT_NE(Bar(), nullptr);
@@ -423,7 +468,7 @@ TEST_F(RealButtonBar, TheEditorFromTheMenuRebuildsTheBarAfterOk)
     EXPECT_EQ(Cmd(2), "cm_Copy");
     EXPECT_EQ(Bar()->CommandNumber(2), 905);
     EXPECT_EQ(Cmd(3), "cm_UnselectAll");
-    EXPECT_EQ(ReadEntryValue("C:\\prog\\default.bar", "Buttonbar", EntryKey::Param, 6), "-v %N");
+    EXPECT_EQ(ReadEntryValue(BarNow().c_str(), "Buttonbar", EntryKey::Param, 6), "-v %N");
 }
 
 // The editor's ">>" opens another bar file: the file dialog starts in the folder of the bar being
@@ -468,7 +513,7 @@ TEST_F(RealButtonBar, ATypedCommandWithoutAnIconStaysAButton)
     ASSERT_NE(Bar(), nullptr);
     EXPECT_EQ(Bar()->Count(), 7);
     EXPECT_EQ(Cmd(2), "touch");
-    EXPECT_NE(ReadEntryValue("C:\\prog\\default.bar", "Buttonbar", EntryKey::Button, 2), "");
+    EXPECT_NE(ReadEntryValue(BarNow().c_str(), "Buttonbar", EntryKey::Button, 2), "");
     EXPECT_EQ(Bar()->CommandNumber(2), -1) << "a user command, not a separator";
     // Its face shows the default icon of a program, not the bare face.
     const QImage picture = Bar()->Picture();
@@ -535,7 +580,7 @@ TEST_F(RealButtonBar, AnEntryDraggedInTheEditorMovesThere)
         cmds.push_back(Cmd(k));
     EXPECT_EQ(cmds, (std::vector<std::string>{"cm_UnselectAll", "", "C:\\prog\\sub.bar", "cm_SelectAll",
                                               "C:\\prog\\recorder", "cm_SelectAll"}));
-    EXPECT_EQ(ReadEntryValue("C:\\prog\\default.bar", "Buttonbar", EntryKey::Param, 5), "-v %N") << "its keys went along";
+    EXPECT_EQ(ReadEntryValue(BarNow().c_str(), "Buttonbar", EntryKey::Param, 5), "-v %N") << "its keys went along";
 }
 
 // An entry dragged past the list's right edge and held there travels on, the list scrolling
@@ -627,11 +672,11 @@ TEST_F(RealButtonBar, ChangeOnASeparatorMakesItAButton)
     EXPECT_EQ(UnusedAnswers(), 0u);
     EXPECT_EQ(answeredTitles, (std::vector<std::string>{"Change single button"}));
     EXPECT_EQ(Cmd(3), "cm_Copy");
-    EXPECT_EQ(ReadEntryValue("C:\\prog\\default.bar", "Buttonbar", EntryKey::Button, 3), "x.ico");
+    EXPECT_EQ(ReadEntryValue(BarNow().c_str(), "Buttonbar", EntryKey::Button, 3), "x.ico");
     EXPECT_EQ(Bar()->CommandNumber(3), 905);
     EXPECT_EQ(Bar()->Count(), 6);
     EXPECT_TRUE(PictureIsTheFullDrawing()) << "the patched picture is the full drawing";
-    EXPECT_EQ(ReadEntryValue("C:\\prog\\default.bar", "Buttonbar", EntryKey::Param, 5), "-v %N") << "other entries kept";
+    EXPECT_EQ(ReadEntryValue(BarNow().c_str(), "Buttonbar", EntryKey::Param, 5), "-v %N") << "other entries kept";
 }
 
 // Tab walks the single-button dialog from Command to Parameters, Start path and Tooltip, and
@@ -656,7 +701,7 @@ TEST_F(RealButtonBar, TabFromTheCommandReachesTheParameters)
     ChooseOnBar(ButtonPoint(5), "Change...");
     EXPECT_EQ(UnusedAnswers(), 0u);
     EXPECT_EQ(focused, (std::vector<std::string>{"id_btn_command", "id_btn_param", "id_btn_startpath", "id_btn_ToolTip"}));
-    EXPECT_EQ(ReadEntryValue("C:\\prog\\default.bar", "Buttonbar", EntryKey::Menu, 5), "-q");
+    EXPECT_EQ(ReadEntryValue(BarNow().c_str(), "Buttonbar", EntryKey::Menu, 5), "-q");
 }
 
 // In the bar editor too, Tab from a new entry's command goes to its parameters.
@@ -670,7 +715,7 @@ TEST_F(RealButtonBar, TabFromTheCommandReachesTheParametersInTheBarEditor)
     PressInFocusWindow(Qt::Key_Return);
     EXPECT_EQ(UnusedAnswers(), 0u);
     EXPECT_EQ(Cmd(2), "touch");
-    EXPECT_EQ(ReadEntryValue("C:\\prog\\default.bar", "Buttonbar", EntryKey::Param, 2), "made.txt");
+    EXPECT_EQ(ReadEntryValue(BarNow().c_str(), "Buttonbar", EntryKey::Param, 2), "made.txt");
 }
 
 // The shipped default bar with the shipped icon library: every button shows an icon of its own.
@@ -884,7 +929,7 @@ TEST_F(BarOverConnection, AServersFileDraggedOnTheBarIsFetchedOrBecomesAnAddress
     DragCursorEntryToBar(FreeEnd());
     ASSERT_EQ(Count(), 2);
     EXPECT_EQ(Cmd(2), "cd ftp://me@host/pub/far.txt");
-    EXPECT_EQ(ReadEntryValue("C:\\prog\\default.bar", "Buttonbar", EntryKey::Button, 2), "C:\\prog\\korvane,1");
+    EXPECT_EQ(ReadEntryValue(BarNow().c_str(), "Buttonbar", EntryKey::Button, 2), "C:\\prog\\korvane,1");
 }
 
 TEST_F(BarOverConnection, AnAnonymousUserIsLeftOutOfTheAddress)

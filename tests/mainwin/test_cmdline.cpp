@@ -394,18 +394,21 @@ TEST_F(CmdLine, ConnectionLinesGoToTheConnections)
     });
     struct Row {
         const char* remoteSide;  // "active", "other"
-        const char* text;        // nullptr: the typed line "ls"; "@" stands for the connection's drive
+        const char* text;        // "@" stands for the connection's drive
+        bool typed;              // typed on the command line, else handed in (the path bar)
         const char* sent;        // the transport's call for the line; "" when none
         bool readsLocal;
     };
     const Row rows[] = {
-        {"active", nullptr, "SendCommand ls", false},
-        {"active", "cd @:/pub", "SetDirectory /pub", false},
-        {"active", "cd C:\\src", "", true},
-        {"other", "put a.txt", "PutFile C:\\a.txt a.txt", false},
+        {"active", "ls", true, "SendCommand ls", false},
+        {"active", "cd @:/pub", false, "SetDirectory /pub", false},
+        {"active", "cd C:\\src", false, "", true},
+        {"active", "cd C:\\src", true, "", true},
+        {"active", "  cd  C:\\src", true, "", true},
+        {"other", "put a.txt", false, "PutFile C:\\a.txt a.txt", false},
     };
     for (const Row& r : rows) {
-        SCOPED_TRACE(std::string(r.remoteSide) + " " + (r.text ? r.text : "ls"));
+        SCOPED_TRACE(std::string(r.remoteSide) + " " + r.text + (r.typed ? " (typed)" : ""));
         TKORVANE& f = MakeIn("C:\\");
         const PanelSide side = std::string(r.remoteSide) == "active" ? LeftPanel : RightPanel;
         ASSERT_TRUE(OpenUrlInPanel(f.Handle(), "ftp://me@host/pub", side));
@@ -414,10 +417,10 @@ TEST_F(CmdLine, ConnectionLinesGoToTheConnections)
         ASSERT_GE(PanelFileList(side)->FindName(-1, "r.txt"), 0) << "the panel shows the server's folder";
         ASSERT_NE(transport, nullptr);
         transport->calls.clear();
-        std::string text = r.text != nullptr ? r.text : "";
+        std::string text = r.text;
         if (const size_t at = text.find('@'); at != std::string::npos)
             text.replace(at, 1, 1, GetPanelPath(side)[0]);
-        const bool result = r.text != nullptr ? ExecuteCommandLine(text.c_str()) : Enter(f, "ls");
+        const bool result = r.typed ? Enter(f, text) : ExecuteCommandLine(text.c_str());
         std::vector<std::string> sent;
         for (const std::string& call : transport->calls)
             if (call.rfind("SendCommand", 0) == 0 || call.rfind("SetDirectory", 0) == 0 || call.rfind("PutFile", 0) == 0)

@@ -202,6 +202,38 @@ TEST_F(Columns, ARestartAfterARunAtAnotherScreenSizeShowsEveryColumnWhole)
     }
 }
 
+// The first start, with nothing stored: on a small screen the window fills the work area, on a
+// larger one it opens at its default size; either way the name column takes the room the panel
+// has, so that the attributes end at the row's end and the photos' names show whole.
+TEST_F(Columns, AFirstStartGivesTheNameColumnTheRoomThePanelHas)
+{
+    struct Screen {
+        int width, height;
+        QRect window;
+    };
+    for (const Screen screen : {Screen{1024, 600, QRect(0, 0, 1024, 600)}, Screen{1366, 768, QRect(283, 84, 800, 600)}}) {
+        SCOPED_TRACE(std::to_string(screen.width) + "x" + std::to_string(screen.height));
+        world.Build(fstest::kLong);
+        std::filesystem::create_directories(world.home + "/right");
+        for (int i = 1001; i <= 1004; ++i)
+            Write("left/IMG_" + std::to_string(i) + ".JPG", "photo");
+        kvwin::SetScreenSizeForTests(screen.width, screen.height);
+        Start();
+        EXPECT_EQ(QRect(Korvane->Left(), Korvane->Top(), Korvane->Width(), Korvane->Height()), screen.window);
+        const TPanelMetrics& m = PanelMetrics;
+        const QFontMetrics fm(m.Font.ToQFont());
+        const int row = PanelState[LeftPanel].Controls.List->ClientWidth();
+        const int attributes = fm.horizontalAdvance("rahsec");
+        EXPECT_GE(m.AttrColumn + attributes + 2 * fm.horizontalAdvance("x") + fm.horizontalAdvance("www"), row)
+            << "the attributes end near the row's end";
+        EXPECT_LE(m.AttrColumn + attributes, row);
+        const int nameEnd = m.ExtColumn >= 0 ? m.ExtColumn : m.SizeEdge - fm.horizontalAdvance("99.999.999");
+        EXPECT_LE(m.PictureSize + 2 + fm.horizontalAdvance(m.ExtColumn >= 0 ? "IMG_1001" : "IMG_1001.JPG"), nameEnd)
+            << "the name shows whole";
+        EndProgram();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(ListFonts, PanelColumns,
                          ::testing::Values(std::make_pair(ListFont{"", 8}, ListFont{"DejaVu Sans Mono", 12}),
                                            std::make_pair(ListFont{"DejaVu Sans Mono", 12}, ListFont{"DejaVu Sans Mono", 8}),

@@ -21,11 +21,17 @@
 #include <sstream>
 
 #include "config/confall.h"
+#include "foundation/generalmisc.h"
+#include "foundation/mainmsgs.h"
 #include "foundation/translate.h"
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/listbox.h"
 #include "platform/vcl/stdctrls.h"
 #include "platform/win16/commdlg.h"
+#include "platform/win16/profile.h"
+#include "remote/ftpproto.h"
+#include "remote/ftpsession.h"
+#include "remote/recording_transport.h"
 #include "tools/cmpmain.h"
 
 using realform::Stroke;
@@ -308,7 +314,9 @@ protected:
             {"Verify CRC Checksums", menu('F', "Verify CRC Checksums (From SFV Files)"), "c.sfv"},
             {"Associate With", menu('F', "Associate With...")},
             {"Select Group", menu('M', "Select Group...")},
-            {"CD Tree", menu('C', "CD Tree...")},
+            // The Esc that may come while the dialog reads the drive's tree stops the read only;
+            // the next one closes the dialog.
+            {"CD Tree", menu('C', "CD Tree..."), "a.txt", {Look("CD Tree"), Stroke(Qt::Key_Escape)}},
             {"System Information", menu('C', "System Information...")},
             {"FTP Connect", menu('N', "FTP Connect...")},
             {"FTP New Connection", menu('N', "FTP New Connection...")},
@@ -448,6 +456,35 @@ TEST_F(DialogFit, FindFilesGrownByItsResultsStaysOnALowScreen)
     EXPECT_TRUE(resultsShown);
     EXPECT_GE(wholeRows, 3) << "whole rows of results";
     ExpectAllFit("12 point");
+}
+
+// The connection toolbar at a 12 point window font: its labels and its button hold their texts,
+// its box and its log lines are as high as the font, and nothing leaves the bar; the panels start
+// below it.
+TEST_F(DialogFit, TheConnectionToolbarHoldsItsTextsAtATwelvePointWindowFont)
+{
+    char section[64] = {};
+    GetScreenSizeSection(section);
+    WritePrivateProfileString(section, "FontNameWindow", "DejaVu Sans", SettingsFilePath);
+    WritePrivateProfileString(section, "FontSizeWindow", "12", SettingsFilePath);
+    Start();
+    SetTransportFactory([](TransportKind) {
+        return std::unique_ptr<TProtoFtp>(std::make_unique<kvtest::RecordingTransport>());
+    });
+    ASSERT_TRUE(CreateSlotConnection(0, Korvane->Handle(), false, false));
+    SendMessage(Korvane->Handle(), WM_FTPLOGLINE, 0, reinterpret_cast<LPARAM>("230 logged in"));
+    CreateFtpToolbar();
+    Settle();
+    ASSERT_NE(FtpToolbar.bar, nullptr);
+    std::vector<std::string> faults;
+    ControlFaults(*FtpToolbar.bar, faults);
+    const int line = QFontMetrics(FtpToolbar.modeBox->Font().ToQFont()).height();
+    if (FtpToolbar.modeBox->Height() < line + 4)
+        faults.push_back("the box is lower than its text" + Sizes(line + 4, FtpToolbar.modeBox->Height()));
+    EXPECT_TRUE(faults.empty()) << Joined(faults);
+    EXPECT_GE(Korvane->LeftPanel->Top(), FtpToolbar.bar->Top() + FtpToolbar.bar->Height());
+    FreeSlotConnection(0);
+    SetTransportFactory(nullptr);
 }
 
 }  // namespace

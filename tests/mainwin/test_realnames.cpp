@@ -6,6 +6,9 @@
 
 #include "realform.h"
 
+#include "foundation/settings.h"
+#include "platform/win16/profile.h"
+
 namespace {
 
 using realform::Stroke;
@@ -211,6 +214,46 @@ TEST_F(TypedNames, AFolderDeletedInTheTreeViewLeavesTheTree)
                     std::replace(p.begin(), p.end(), '\\', '/');
                     return p;
                 }()))) << under;
+}
+
+// Shift+F6 opens with the name selected, so that a name typed right away replaces it: the whole
+// name, or with [Configuration] RenameSelOnlyName=1 a file's name before its last dot (the
+// extension stays). A folder's name is selected whole either way.
+struct TypedOver {
+    const char* entry;
+    bool nameOnly;
+    const char* typed;
+    const char* after;
+};
+
+TEST_F(TypedNames, ShiftF6RenamesToExactlyTheNameTypedOverTheShownOne)
+{
+    const TypedOver cases[] = {
+        {"photo_1001.jpg", false, "renamed_one.jpg", "renamed_one.jpg"},
+        {"photo_1001.jpg", true, "renamed_one", "renamed_one.jpg"},
+        {"two.dots.txt", true, "one", "one.txt"},
+        {"folder.d", true, "plain", "plain"},
+    };
+    for (const TypedOver& c : cases) {
+        SCOPED_TRACE(std::string(c.entry) + (c.nameOnly ? " RenameSelOnlyName=1" : ""));
+        std::filesystem::remove_all(Host("left"));
+        if (std::string(c.entry) == "folder.d")
+            std::filesystem::create_directories(Host("left/folder.d"));
+        else
+            Write(std::string("left/") + c.entry, "mine");
+        WritePrivateProfileString("Configuration", "RenameSelOnlyName", c.nameOnly ? "1" : "0", SettingsFilePath);
+        TKORVANE& form = Start();
+        CursorTo(c.entry);
+        Press(Qt::Key_F6, Qt::ShiftModifier);
+        ASSERT_TRUE(form.W_InPlaceEdit->Widget()->isVisible()) << "the editor opened";
+        Type(c.typed);
+        Press(Qt::Key_Return);
+        NameList left;
+        for (const auto& e : std::filesystem::directory_iterator(Host("left")))
+            left.push_back(e.path().filename().string());
+        EXPECT_EQ(left, NameList{c.after});
+        EndProgram();
+    }
 }
 
 }  // namespace

@@ -404,6 +404,18 @@ TEST_F(PanelsAsShown, ShiftF6RenamesTheFileUnderTheCursorInPlace)
 // failure ends the test instead of leaving the dialog open.
 class TreeDialog : public PanelsAsShown {
 protected:
+    // Closes every dialog still up after 5 s, so that a failure ends the test instead of leaving
+    // the dialog open.
+    static void StartGuard(QTimer& guard)
+    {
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] {
+            for (int i = Screen->FormCount() - 1; i >= 0; --i)
+                if (TForm* f = Screen->Forms(i); f != Korvane && f->Widget()->isVisible())
+                    f->ModalResult = mrCancel;
+        });
+        guard.start(5000);
+    }
     void OpenAnswered(std::vector<Stroke> strokes, std::function<void(TCHANGETREEDLG&)> look = {})
     {
         bool answered = false;
@@ -423,13 +435,7 @@ protected:
         });
         watcher.start();
         QTimer guard;
-        guard.setSingleShot(true);
-        QObject::connect(&guard, &QTimer::timeout, [] {
-            for (int i = Screen->FormCount() - 1; i >= 0; --i)
-                if (TForm* f = Screen->Forms(i); f != Korvane && f->Widget()->isVisible())
-                    f->ModalResult = mrCancel;
-        });
-        guard.start(5000);
+        StartGuard(guard);
         Press(Qt::Key_F10, Qt::AltModifier);
         EXPECT_TRUE(answered) << "the tree dialog opened and listed the tree";
         EXPECT_TRUE(guard.isActive()) << "the keys closed the dialog, not the guard";
@@ -463,6 +469,49 @@ TEST_F(TreeDialog, TheTreeFileOfADriveLiesInTheProgramsCacheNotInItsRoot)
                                  std::filesystem::perm_options::add);
     EXPECT_FALSE(std::filesystem::exists(world.root + "/locked/treeinfo.kd")) << "nothing in the drive's root";
     EXPECT_EQ(Read(".cache/korvane/treeinfo_P.kd"), "[sub]\r\n[sub\\deep]\r\n");
+}
+
+// Esc while the first read of a drive's tree runs stops the read and does not close the dialog;
+// the next Esc does (the panel stays where it was). What the stopped read found is shown but not
+// kept as the drive's tree file: the next Alt+F10 reads the drive again.
+TEST_F(TreeDialog, AnEscThatStopsTheReadLeavesTheNextEscToCloseTheDialog)
+{
+    for (int i = 0; i < 300; ++i)
+        std::filesystem::create_directories(Host("left/d" + std::to_string(i) + "/sub"));
+    Start();
+    bool stopSent = false, closeSent = false, closedByIt = false;
+    QTimer watcher;
+    watcher.setInterval(1);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        for (int i = Screen->FormCount() - 1; i >= 0; --i) {
+            auto* tree = dynamic_cast<TCHANGETREEDLG*>(Screen->Forms(i));
+            if (tree == nullptr || !tree->Widget()->isVisible())
+                continue;
+            if (!stopSent && !tree->Tree) {
+                // The read runs (the dialog is up, its tree not yet there): Esc where the focus is.
+                stopSent = true;
+                QWindow* focus = QGuiApplication::focusWindow();
+                realform::SendStroke(focus != nullptr ? focus : realform::WindowOf(tree->Widget()), Stroke(Qt::Key_Escape));
+            } else if (stopSent && !closeSent && tree->Tree) {
+                closeSent = true;
+                realform::SendStroke(realform::WindowOf(tree->Widget()), Stroke(Qt::Key_Escape));
+                closedByIt = tree->ModalResult != 0;
+                if (!closedByIt)
+                    tree->ModalResult = mrCancel;
+            }
+        }
+    });
+    watcher.start();
+    QTimer guard;
+    StartGuard(guard);
+    Press(Qt::Key_F10, Qt::AltModifier);
+    watcher.stop();
+    ASSERT_TRUE(stopSent) << "an Esc reached the read";
+    EXPECT_TRUE(closeSent) << "the dialog was still up after the Esc that stopped the read";
+    EXPECT_TRUE(closedByIt) << "the next Esc closed the dialog";
+    EXPECT_TRUE(guard.isActive()) << "the keys closed the dialog, not the guard";
+    EXPECT_TRUE(SameText(PanelPath(LeftPanel), "c:\\left")) << PanelPath(LeftPanel);
+    EXPECT_FALSE(Exists(".cache/korvane/treeinfo_C.kd")) << "the stopped read was kept as the tree file";
 }
 
 // Typing in the tree finds the folder by its first letters; Enter takes it.

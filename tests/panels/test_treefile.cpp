@@ -239,7 +239,9 @@ TEST_F(TreeFileTest, ScanSkipsLinksAndMatchesFind)
     EXPECT_EQ(Names(*read), Names(*list));
 }
 
-TEST_F(TreeFileTest, EscDuringScanStoresThePartialTree)
+// A scan stopped with Esc lists what it found, the root level whole and nothing deeper, but does
+// not keep it as the drive's tree file: the next look reads the drive again.
+TEST_F(TreeFileTest, EscDuringScanListsThePartialTreeAndStoresNone)
 {
     for (const char* d : {"a/b/c", "d"})
         std::filesystem::create_directories(drive_ + "/" + d);
@@ -248,8 +250,9 @@ TEST_F(TreeFileTest, EscDuringScanStoresThePartialTree)
     EXPECT_FALSE(ScanDriveTree(0, "D:\\", list, "%3i"));
     kvwin::SetKeyDown(VK_ESCAPE, false);
     std::unique_ptr<tfilecollection> own(list);
-    // The root level is listed whole, nothing deeper.
-    EXPECT_EQ(ReadTree(), "[a]\r\n[d]\r\n");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(Names(*list), (std::vector<std::string>{".\\.@-1", "a@0", "d@0"}));
+    EXPECT_EQ(ReadTree(), "");
 }
 
 // Another user who plants a link at the program's cache (or owns the folder there, or may write

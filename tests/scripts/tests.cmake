@@ -18,3 +18,8 @@ if(TARGET kvfoundation AND TARGET kvcodecs)
   set_tests_properties(engine_links_planted_virtual PROPERTIES
     PASS_REGULAR_EXPRESSION "reaches a dialog from PlantedVirtualEngine\\(EngineRun&, EntryReport&\\)")
 endif()
+
+# scripts/install-deps: `run` installs what building and running need, `test` also the tests'
+# packages and peers (against stand-ins for the package tools: nothing is installed).
+add_test(NAME install_deps_modes
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/install_deps_modes.sh ${KV_ROOT}/scripts/install-deps)

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTest>
 
@@ -218,6 +220,62 @@ TEST_F(MultiRenameWindow, AMinimisedToolComesBackWhenTheMainWindowIsOpenedAgain)
     EXPECT_TRUE(mainDisabled) << "the main window waits for it";
     EXPECT_TRUE(IsWindowEnabled(MainFormHandle()));
     EXPECT_EQ(CurrentOperationWindow(), HWND(0));
+}
+
+// Opened a second time the tool shows the mask it remembers selected, as at the first opening:
+// a mask typed right away replaces it instead of being added to it.
+TEST_F(MultiRenameWindow, AMaskTypedAtTheSecondOpeningReplacesTheRememberedOne)
+{
+    Write("left/IMG_1001.JPG", "first");
+    Write("left/IMG_1002.JPG", "second");
+    Start();
+    std::vector<std::string> selected;
+    auto noteSelected = [&selected](QWidget* dialog) {
+        auto* box = realform::ControlOf<TComboBox>(dialog, "RenameBox");
+        ASSERT_NE(box, nullptr);
+        const QLineEdit* edit = static_cast<QComboBox*>(box->Widget())->lineEdit();
+        ASSERT_NE(edit, nullptr);
+        selected.push_back(edit->text().toStdString() + " / " + edit->selectedText().toStdString());
+    };
+    // The second mask takes "1001" from "x_IMG_1001".
+    const std::pair<const char*, const char*> runs[] = {{"IMG_1001.JPG", "x_[N]"}, {"x_IMG_1001.JPG", "pic_[N7-10]"}};
+    for (const auto& [first, typed] : runs) {
+        SCOPED_TRACE(typed);
+        CursorTo(first);
+        Press(Qt::Key_Insert);
+        Press(Qt::Key_Insert);
+        AnswerNextDialog({Stroke::Do(noteSelected), typed, Stroke::Click("Start!"), Stroke(Qt::Key_Escape)});
+        Press(Qt::Key_M, Qt::ControlModifier);
+        EXPECT_EQ(UnusedAnswers(), 0u) << "the tool opened";
+    }
+    EXPECT_EQ(selected, (std::vector<std::string>{"[N] / [N]", "[N] / [N]"}));
+    EXPECT_EQ(Read("left/pic_1001.JPG"), "first");
+    EXPECT_EQ(Read("left/pic_1002.JPG"), "second");
+}
+
+// The Esc that closes the tool goes down in its window; its release may come where no window of
+// the program sees it (the tool is gone by then). The key counts as up once the main window has
+// the focus again: the next archive read is not stopped by it.
+TEST_F(MultiRenameWindow, AnEscThatClosedTheToolIsNotHeldForTheNextOperation)
+{
+    Write("left/a.txt", "alpha");
+    Write("left/b.txt", "beta");
+    Write("left/t/c.txt", "inner");
+    RunToolIn("left", "tar czf d.tgz -C t c.txt && rm -rf t");
+    Start();
+    SelectBoth();
+    AnswerNextDialog({Stroke::Do([](QWidget* dialog) { QTest::keyPress(realform::WindowOf(dialog), Qt::Key_Escape); })});
+    Press(Qt::Key_M, Qt::ControlModifier);
+    ASSERT_EQ(UnusedAnswers(), 0u) << "the tool opened";
+    CursorTo("d.tgz");
+    Press(Qt::Key_Return);
+    CursorTo("d.tar");
+    // A box that should not come ("User abort!") is answered, so that it ends the test.
+    AnswerNextDialog({Stroke(Qt::Key_Return)});
+    Press(Qt::Key_Return);
+    EXPECT_EQ(UnusedAnswers(), 1u) << testing::PrintToString(answeredTexts);
+    ForgetUnusedAnswers();
+    EXPECT_NE(RowOf(LeftPanel, "c.txt"), -1) << "the TAR inside the TGZ is listed";
 }
 
 }  // namespace
