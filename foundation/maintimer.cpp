@@ -108,6 +108,13 @@ void CloseProgram(tdeleteitem& e)
     e.Program = 0;
 }
 
+// Whether a watched copy came from a connection ("d:" with a digit), not from a local archive.
+bool FromConnection(const tdeleteitem& entry)
+{
+    return entry.SourcePath.size() >= 2 && std::isdigit(static_cast<unsigned char>(entry.SourcePath[0])) &&
+           entry.SourcePath[1] == ':';
+}
+
 // Whether the copy is no longer the file, or no longer as it was, that was handed out: its 2-second
 // time and size alone miss an edit that keeps both.
 bool CopyTouched(const tdeleteitem& entry, const std::string& name)
@@ -223,6 +230,21 @@ void WatchTempFile(const char* copyName, HANDLE process, const char* sourcePath,
         StartWatchTimer(MainFormHandle());
 }
 
+std::vector<std::string> WatchedCopyOrigins(std::uint64_t device, std::uint64_t inode)
+{
+    std::vector<std::string> origins;
+    for (const auto& e : TempFileWatchList) {
+        if (e->SourcePath.empty() || FromConnection(*e))
+            continue;
+        const std::optional<std::string> host = kvhost::HostPathOf(FullCopyName(e->CopyName));
+        struct stat st {};
+        if (host && ::stat(host->c_str(), &st) == 0 && std::uint64_t(st.st_dev) == device &&
+            std::uint64_t(st.st_ino) == inode)
+            origins.push_back(e->SourcePath);
+    }
+    return origins;
+}
+
 bool WatchesProgramCopies()
 {
     return std::any_of(TempFileWatchList.begin(), TempFileWatchList.end(),
@@ -276,9 +298,7 @@ bool CheckChangedTempFile(tdeleteitem& entry, HWND window)
                           CopyTouched(entry, name));
     if (!changed)
         return true;
-    const bool remote = entry.SourcePath.size() >= 2 && std::isdigit(static_cast<unsigned char>(entry.SourcePath[0])) &&
-                        entry.SourcePath[1] == ':';
-    if (remote) {
+    if (FromConnection(entry)) {
         // The connections ask text 1229 and upload the copy back; without them (or when nothing
         // was uploaded) text 1230 asks whether the changed copy is kept.
         if (ConnectionServices().uploadChangedCopy &&
