@@ -245,6 +245,12 @@ std::string FullCopyPath(const std::string& copyName)
 
 }  // namespace
 
+std::optional<kvhost::FileStamp> StampOfFile(const std::string& path)
+{
+    const std::optional<std::string> host = kvhost::HostPathOf(path);
+    return host ? kvhost::StampOf(*host) : std::nullopt;
+}
+
 CopyStamp StampCopy(const std::string& copyName)
 {
     SearchRecord rec {};
@@ -253,8 +259,7 @@ CopyStamp StampCopy(const std::string& copyName)
     FsFindClose(rec);
     if (!found)
         return CopyStamp{};
-    const std::optional<std::string> host = kvhost::HostPathOf(FullCopyPath(copyName));
-    return CopyStamp{rec.Time, rec.SizeLow, host ? kvhost::StampOf(*host) : std::nullopt};
+    return CopyStamp{rec.Time, rec.SizeLow, StampOfFile(FullCopyPath(copyName))};
 }
 
 void WatchArchiveCopy(int startResult, HANDLE program, const std::string& copyName, const CopyStamp& before,
@@ -304,7 +309,7 @@ std::string TempCopyFolder(const std::string& copyName)
 }
 
 void WatchArchiveInPanel(const std::string& copy, const std::string& panelPath, PanelSide side, int archivePathLen,
-                         const std::string& name)
+                         const std::string& name, const std::optional<kvhost::FileStamp>& outerBefore)
 {
     std::string source = panelPath;
     while (source.size() > 3 && source.back() == '\\')
@@ -320,6 +325,7 @@ void WatchArchiveInPanel(const std::string& copy, const std::string& panelPath, 
     entry.State = static_cast<WORD>(archivePathLen + 100);
     entry.Kind = static_cast<BYTE>(side & 1);
     entry.DisplayName = name;
+    entry.SourceIdentity = outerBefore;
 }
 
 bool RepackChangedFile(const std::string& copyName, const std::string& archive, const std::string& innerFolder,

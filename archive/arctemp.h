@@ -42,6 +42,8 @@ struct CopyStamp {
     DWORD size = 0;
     std::optional<kvhost::FileStamp> identity;  // device, inode, size and times to the nanosecond
 };
+// The stamp of a file (a Windows path, its links followed); nothing when it is not there.
+std::optional<kvhost::FileStamp> StampOfFile(const std::string& path);
 // The stamp of a copy named as WatchArchiveCopy takes it (a bare name lies in the archive folder);
 // zeros when it is not there.
 CopyStamp StampCopy(const std::string& copyName);
@@ -61,11 +63,12 @@ std::string TempCopyFolder(const std::string& copyName);
 
 // Watches the copy of an archive member that panel side shows as an archive: panelPath is the
 // panel's full path it was opened from (the outer archive's first archivePathLen characters, then
-// the folder inside it), name the member's name in that folder. When the panel leaves the copy,
-// the main timer offers a changed copy for packing back into the outer archive, deletes it and
-// shows the outer archive again with the cursor on the member.
+// the folder inside it), name the member's name in that folder, outerBefore the outer archive's
+// stamp taken before the copy was (StampOfFile). When the panel leaves the copy, the main timer
+// offers a changed copy for packing back into the outer archive, deletes it and shows the outer
+// archive again with the cursor on the member.
 void WatchArchiveInPanel(const std::string& copy, const std::string& panelPath, PanelSide side, int archivePathLen,
-                         const std::string& name);
+                         const std::string& name, const std::optional<kvhost::FileStamp>& outerBefore);
 
 // Packs a changed copy back into its archive; true when the archive took it. copyName is the
 // copy's name relative to copyFolder (a Windows folder with '\'; empty: TEMP\_kv\) and the name

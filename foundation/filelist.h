@@ -307,6 +307,9 @@ public:
     // The copy as the file system saw it when it was handed out (device, inode, size, times to the
     // nanosecond): an edit that keeps the 2-second time and the size is still seen.
     std::optional<kvhost::FileStamp> CopyIdentity;
+    // The archive the copy was taken from, as it was just before (the copy of an archive opened
+    // from inside another): another program that changed it since is not overwritten unasked.
+    std::optional<kvhost::FileStamp> SourceIdentity;
     WORD State = 33;
     BYTE Kind = 0;
 };

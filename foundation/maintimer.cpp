@@ -108,15 +108,50 @@ void CloseProgram(tdeleteitem& e)
     e.Program = 0;
 }
 
-// Whether the copy is no longer the file, or no longer as it was, that was handed out: its 2-second
-// time and size alone miss an edit that keeps both.
-bool CopyTouched(const tdeleteitem& entry, const std::string& name)
+// Whether a watched copy came from a connection ("d:" with a digit), not from a local archive.
+bool FromConnection(const tdeleteitem& entry)
 {
-    if (!entry.CopyIdentity)
+    return entry.SourcePath.size() >= 2 && std::isdigit(static_cast<unsigned char>(entry.SourcePath[0])) &&
+           entry.SourcePath[1] == ':';
+}
+
+// Whether the file name is no longer the file, or no longer as it was, that before stamped (nothing
+// stamped: not watched): a 2-second time and a size alone miss an edit that keeps both.
+bool Touched(const std::optional<kvhost::FileStamp>& before, const std::string& name)
+{
+    if (!before)
         return false;
     const std::optional<std::string> host = kvhost::HostPathOf(name);
     const std::optional<kvhost::FileStamp> now = host ? kvhost::StampOf(*host) : std::nullopt;
-    return !now || !entry.CopyIdentity->Untouched(*now);
+    return !now || !before->Untouched(*now);
+}
+
+// A name as the boxes show it: upper case without long names.
+std::string Shown(std::string name)
+{
+    if (!LongNameMode)
+        for (char& c : name)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return name;
+}
+
+// The changed copy of an archive taken out of another goes back into it; the answer is whether
+// the copy may be deleted. An outer archive that another program changed since the copy was taken
+// would lose that change: it is written only when the user says so (No is the default), and then
+// the copy is kept with the user's change.
+bool RepackIntoArchive(tdeleteitem& entry, const std::string& archive, HWND window)
+{
+    char text[1024];
+    const bool archiveChanged = Touched(entry.SourceIdentity, archive);
+    if (archiveChanged)
+        std::snprintf(text, sizeof text, LangStr(1497), Shown(archive).c_str(), Shown(entry.DisplayName).c_str());
+    else
+        std::snprintf(text, sizeof text, LangStr(170), Shown(entry.CopyName).c_str(), Shown(entry.SourcePath).c_str());
+    const UINT style = MB_YESNO | MB_ICONQUESTION | (archiveChanged ? MB_DEFBUTTON2 : 0);
+    if (MessageBox(window, text, kProgramTitle, style) != IDYES)
+        return !archiveChanged;
+    const auto& repack = ArchiveServices().repack;
+    return repack ? repack(entry, archive.c_str()) : false;
 }
 
 // Whether an entry is the copy of an archive that a panel shows (no program was handed it).
@@ -223,6 +258,21 @@ void WatchTempFile(const char* copyName, HANDLE process, const char* sourcePath,
         StartWatchTimer(MainFormHandle());
 }
 
+std::vector<std::string> WatchedCopyOrigins(std::uint64_t device, std::uint64_t inode)
+{
+    std::vector<std::string> origins;
+    for (const auto& e : TempFileWatchList) {
+        if (e->SourcePath.empty() || FromConnection(*e))
+            continue;
+        const std::optional<std::string> host = kvhost::HostPathOf(FullCopyName(e->CopyName));
+        struct stat st {};
+        if (host && ::stat(host->c_str(), &st) == 0 && std::uint64_t(st.st_dev) == device &&
+            std::uint64_t(st.st_ino) == inode)
+            origins.push_back(e->SourcePath);
+    }
+    return origins;
+}
+
 bool WatchesProgramCopies()
 {
     return std::any_of(TempFileWatchList.begin(), TempFileWatchList.end(),
@@ -273,12 +323,10 @@ bool CheckChangedTempFile(tdeleteitem& entry, HWND window)
     const DWORD time = rec.Time;
     const bool changed = !entry.SourcePath.empty() &&
                          ((entry.CopyTime != 0 && time != 0 && (time != entry.CopyTime || rec.SizeLow != entry.CopySize)) ||
-                          CopyTouched(entry, name));
+                          Touched(entry.CopyIdentity, name));
     if (!changed)
         return true;
-    const bool remote = entry.SourcePath.size() >= 2 && std::isdigit(static_cast<unsigned char>(entry.SourcePath[0])) &&
-                        entry.SourcePath[1] == ':';
-    if (remote) {
+    if (FromConnection(entry)) {
         // The connections ask text 1229 and upload the copy back; without them (or when nothing
         // was uploaded) text 1230 asks whether the changed copy is kept.
         if (ConnectionServices().uploadChangedCopy &&
@@ -288,22 +336,10 @@ bool CheckChangedTempFile(tdeleteitem& entry, HWND window)
         std::snprintf(text, sizeof text, LangStr(1230), name.c_str());
         return MessageBox(window, text, kProgramTitle, MB_YESNO | MB_ICONQUESTION) == IDNO;
     }
-    std::string copy = entry.CopyName, source = entry.SourcePath;
-    if (!LongNameMode) {
-        for (char& c : copy)
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        for (char& c : source)
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
     std::string archive = entry.SourcePath;
     if (entry.State > 100 && static_cast<size_t>(entry.State - 100) < archive.size())
         archive.resize(static_cast<size_t>(entry.State - 100));
-    char text[1024];
-    std::snprintf(text, sizeof text, LangStr(170), copy.c_str(), source.c_str());
-    if (MessageBox(window, text, kProgramTitle, MB_YESNO | MB_ICONQUESTION) != IDYES)
-        return true;
-    const auto& repack = ArchiveServices().repack;
-    return repack ? repack(entry, archive.c_str()) : false;
+    return RepackIntoArchive(entry, archive, window);
 }
 
 void CheckWatchedFiles(HWND window, UINT id)

@@ -4,6 +4,7 @@
 // upload. The main window's other timers are its own (mainwin/maintimers.h).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,6 +41,10 @@ bool WatchesProgramCopies();
 void RemovePanelArchiveCopies(HWND window);
 bool CheckChangedTempFile(tdeleteitem& entry, HWND window);
 void DropEmptyWatchList();
+// Where each watched copy that is the file (device, inode) came from: an archive, with the folder
+// inside it (a copy of a connection's file has no place on disk and is not named). A copy of an
+// archive opened from inside another is read from that archive as well.
+std::vector<std::string> WatchedCopyOrigins(std::uint64_t device, std::uint64_t inode);
 // Whether path lies inside the program's temporary folder: whole path components, no ".." and no
 // link on the way from that folder to the file.
 bool IsInsideTempFolder(const char* path);

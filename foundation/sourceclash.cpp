@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "foundation/langunit.h"
+#include "foundation/maintimer.h"
 #include "platform/host/hostcopy.h"
 #include "platform/host/hostpath.h"
 
@@ -15,6 +16,8 @@ namespace {
 constexpr WORD kWriteOverSourceText = 1495;
 // "The directories %s and %s are one and the same, or one lies inside the other ...".
 constexpr WORD kOverlappingFoldersText = 1496;
+// Archives inside archives: no one nests them deeper than this, and a loop of copies ends here.
+constexpr int kMostArchiveLevels = 32;
 
 // The text with its %s filled in order.
 std::string Filled(WORD number, std::initializer_list<const std::string*> values)
@@ -54,7 +57,9 @@ std::string WithoutTrailingBackslash(std::string_view path)
 
 }  // namespace
 
-void ReadSources::Add(std::string_view source)
+void ReadSources::Add(std::string_view source) { AddLevels(source, kMostArchiveLevels); }
+
+void ReadSources::AddLevels(std::string_view source, int levels)
 {
     std::string path = WithoutTrailingBackslash(source);
     kvhost::ResolvedPath r = kvhost::ResolveWindowsPath(path);
@@ -79,12 +84,16 @@ void ReadSources::Add(std::string_view source)
         any = true;
     }
     struct stat st {};
-    if (::stat(r.host.c_str(), &st) == 0) {
+    const bool read = ::stat(r.host.c_str(), &st) == 0;
+    if (read)
         known_.push_back({std::uint64_t(st.st_dev), std::uint64_t(st.st_ino), index});
-        any = true;
-    }
-    if (any)
-        names_.push_back(path);
+    if (!any && !read)
+        return;
+    names_.push_back(path);
+    // The copy of an archive taken out of another: what is read from it is read from that one.
+    if (read && levels > 0)
+        for (const std::string& origin : WatchedCopyOrigins(st.st_dev, st.st_ino))
+            AddLevels(origin, levels - 1);
 }
 
 void ReadSources::AddOpen(std::string_view source, int fd)

@@ -20,7 +20,9 @@ public:
     explicit ReadSources(std::string_view source) { Add(source); }
 
     // A file the run reads (a Windows path): the entry itself and, where it is a link, the file
-    // the link names. A name that names nothing adds nothing.
+    // the link names. A name that names nothing adds nothing. A watched copy (the copy of an
+    // archive opened from inside another) is read from every archive it came from as well, up to
+    // the real file on disk: each of them is a source too.
     void Add(std::string_view source);
     // A file the run has open for reading (fd, named source): the very file it reads, whatever
     // its name leads to by now.
@@ -33,6 +35,9 @@ public:
     [[nodiscard]] const std::string* Holds(const kvhost::EntryIdentity& target) const;
 
 private:
+    // Add, with at most levels archives above the file followed.
+    void AddLevels(std::string_view source, int levels);
+
     struct Known {
         std::uint64_t device = 0;
         std::uint64_t inode = 0;

@@ -164,14 +164,18 @@ void RunArchiveEntry(PanelSide side, bool openAsArchive, bool infoOnly, bool shi
     if (!infoOnly && ((IsArchiveExt(ext.c_str()) && !shift) || openAsArchive)) {
         // A nested archive: its copy in the temporary folder is shown as an archive, watched so
         // that what changes in it goes back into this archive when the panel leaves it.
+        // The outer archive is stamped before the copy is taken: a change by another program
+        // while the copy is shown is seen when it would go back.
         const std::string name = BaseName(item.Name);
         const std::string folder = TempCopyFolder(name);
+        const std::string panelPath = GetPanelFullPath(side);
+        const auto outerBefore = StampOfFile(panelPath.substr(0, std::size_t(list->ArchivePathLen)));
         if (folder.empty() || !UnpackFiles(ActiveArchivePanelView(), folder, true, false, uoOverwrite, main))
             return;
         const std::string file = folder + name;
         if (FsPathKind(file.c_str()) == 1) {
             FsSetAttr(file.c_str(), 0x20);
-            WatchArchiveInPanel(file, GetPanelFullPath(side), side, list->ArchivePathLen, name);
+            WatchArchiveInPanel(file, panelPath, side, list->ArchivePathLen, name, outerBefore);
             ReadPanelArchive(0, file.c_str(), "", PanelState[side].FilterText.c_str(), side, false, false);
         }
         return;

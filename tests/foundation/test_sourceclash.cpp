@@ -1,8 +1,8 @@
 // What a writer reads, compared with what it writes by device and inode: a target is a source when
 // it is the same file under any name (itself, another case, a hard link, the file a source link
 // names, the source link itself, another drive letter for its folder, a path inside an archive
-// file), and never only because two names look alike. Two folders overlap when one is the other
-// or lies inside it, also through a link.
+// file, every archive a watched copy came from), and never only because two names look alike. Two
+// folders overlap when one is the other or lies inside it, also through a link.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -10,6 +10,7 @@
 
 #include <filesystem>
 
+#include "foundation/maintimer.h"
 #include "foundation/sourceclash.h"
 #include "fsworld.h"
 
@@ -96,6 +97,39 @@ TEST_F(SourceClash, TheRefusalNamesTheTargetAndTheSourceItFound)
     const std::string text = WriteOverSourceNotice("C:\\u\\hard.zip", *hit).text;
     EXPECT_NE(text.find("C:\\u\\hard.zip"), std::string::npos) << text;
     EXPECT_NE(text.find("C:\\u\\a.zip"), std::string::npos) << text;
+}
+
+// An archive opened from inside another is read from a copy: what is read from the copy is read
+// from every archive it came from, up to the file on disk, and the refusal names the one it would
+// replace. A copy of a connection's file has no archive on disk above it.
+TEST_F(SourceClash, AWatchedCopyIsReadFromEveryArchiveItCameFrom)
+{
+    world.Write("u/mid.zip", "copy of mid.zip out of a.zip");
+    world.Write("u/inner.zip", "copy of inner.zip out of mid.zip");
+    world.Write("u/fetched.zip", "copy of a server's file");
+    WatchTempFile("C:\\u\\mid.zip", 0, "C:\\u\\a.zip");
+    WatchTempFile("C:\\u\\inner.zip", 0, "C:\\u\\mid.zip\\folder");
+    WatchTempFile("C:\\u\\fetched.zip", 0, "0:\\u\\other.txt");
+    const struct {
+        const char* source;
+        const char* target;
+        const char* found;   // the source the refusal names, nullptr: no clash
+    } rows[] = {
+        {"C:\\u\\inner.zip", "C:\\u\\inner.zip", "C:\\u\\inner.zip"},
+        {"C:\\u\\inner.zip", "C:\\u\\mid.zip", "C:\\u\\mid.zip"},
+        {"C:\\u\\inner.zip", "C:\\u\\a.zip", "C:\\u\\a.zip"},    // two archives up
+        {"C:\\u\\inner.zip", "C:\\u\\hard.zip", "C:\\u\\a.zip"}, // the real file under another name
+        {"C:\\u\\mid.zip", "C:\\u\\inner.zip", nullptr},      // never downwards
+        {"C:\\u\\fetched.zip", "C:\\u\\other.txt", nullptr},
+    };
+    for (const auto& r : rows) {
+        const ReadSources sources(r.source);
+        const std::string* hit = sources.Clash(r.target);
+        EXPECT_EQ(hit != nullptr, r.found != nullptr) << r.target << " over " << r.source;
+        if (hit != nullptr && r.found != nullptr)
+            EXPECT_EQ(*hit, r.found) << r.target << " over " << r.source;
+    }
+    ResetMainTimer();
 }
 
 TEST_F(SourceClash, FoldersOverlapWhenOneIsOrHoldsTheOther)

@@ -172,6 +172,27 @@ protected:
         }, 5000)) << "the quick view unpacked one.txt";
         ASSERT_NE(TempCopies()[0].find("/$q/one.txt"), std::string::npos) << TempCopies()[0];
     }
+    // Another program puts a new left/outer.zip in place while the program shows the inner ZIP:
+    // its inner.zip holds m.txt and o.txt. inPlace: written over the old file (its inode stays),
+    // else renamed over it. The new archive's bytes come back.
+    std::string AnotherProgramReplacesTheOuterZip(bool inPlace)
+    {
+        Write("theirs/m.txt", "their member");
+        Write("theirs/o.txt", "only theirs");
+        Write("theirs2/keep.txt", "kept");
+        Zip("theirs2/inner.zip", "theirs", {"m.txt", "o.txt"});
+        Zip("theirs2/outer.zip", "theirs2", {"inner.zip", "keep.txt"});
+        kvtest::ToolOutput(inPlace ? "cat '" + Host("theirs2/outer.zip") + "' > '" + Host("left/outer.zip") + "'"
+                                   : "cp '" + Host("theirs2/outer.zip") + "' '" + Host("left/.new") + "' && mv '" +
+                                         Host("left/.new") + "' '" + Host("left/outer.zip") + "'");
+        return Read("left/outer.zip");
+    }
+    // The members of the inner.zip inside left/outer.zip.
+    std::string NestedMembers()
+    {
+        return kvtest::ToolOutput("cd '" + Host("") + "' && unzip -p left/outer.zip inner.zip > again.zip && "
+                                  "unzip -Z1 again.zip");
+    }
 };
 
 TEST_F(ArchivePanel, F5UnpacksTheEntryUnderTheCursorAndF8DeletesOneFromTheArchive)
@@ -395,24 +416,85 @@ TEST_F(ArchivePanel, ClosingTheProgramPacksTheInnermostCopyBackFirst)
     EXPECT_EQ(TempCopies(), std::vector<std::string>{});
 }
 
-// When that packing back fails (the outer ZIP was damaged meanwhile), a box says so and the copy
-// stays with the edit in it; the outer ZIP is left as it is.
+// When that packing back fails (the outer ZIP was damaged meanwhile, and the user still wants
+// the copy in it), a box says so and the copy stays with the edit in it; the outer ZIP is left as
+// it is.
 TEST_F(ArchivePanel, ClosingTheProgramKeepsAnInnerZipThatCannotGoBack)
 {
     ASSERT_NO_FATAL_FAILURE(EditInsideTheInnerZip());
     Write("left/outer.zip", "no archive any more");
-    AnswerNextDialog({Stroke::Click("Yes")});     // inner.zip has changed: repack it?
+    AnswerNextDialog({Stroke::Click("Yes")});     // outer.zip has been changed: repack anyway?
     AnswerNextDialog({Stroke(Qt::Key_Return)});   // the packing failed
     CloseTheProgram();
     ASSERT_EQ(UnusedAnswers(), 0u) << "the question and the failure's box came";
     ASSERT_GE(answeredTexts.size(), 2u);
-    EXPECT_NE(answeredTexts[answeredTexts.size() - 2].find("inner.zip has changed"), std::string::npos)
+    EXPECT_NE(answeredTexts[answeredTexts.size() - 2].find("changed by another program"), std::string::npos)
         << answeredTexts[answeredTexts.size() - 2];
     const std::vector<std::string> kept = TempCopies();
     ASSERT_EQ(kept.size(), 1u) << "the copy stays";
     EXPECT_EQ(kvtest::ToolOutput("unzip -p '" + kept[0] + "' m.txt"), "edited by hand");
     EXPECT_NE(answeredTexts.back().find("cannot change"), std::string::npos) << answeredTexts.back();
     EXPECT_EQ(Read("left/outer.zip"), "no archive any more");
+}
+
+// Another program replaces outer.zip while its inner.zip, edited, is shown from its copy. Leaving
+// the inner ZIP (by ".." or by closing the program) does not pack the stale copy over the new
+// archive unasked: a question says the archive was changed by another program, its default (No)
+// leaves the new archive as it is, with their inner.zip, and keeps the edited copy.
+struct ChangedOuterCase {
+    const char* label;
+    bool inPlace;       // the new archive written over the old file, else renamed over it
+    bool byClosing;     // the program closes, else ".." leaves the inner ZIP
+};
+
+class ChangedOuterArchive : public ArchivePanel, public ::testing::WithParamInterface<ChangedOuterCase> {};
+
+TEST_P(ChangedOuterArchive, IsNotOverwrittenUnasked)
+{
+    const ChangedOuterCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(EditInsideTheInnerZip());
+    const std::string theirs = AnotherProgramReplacesTheOuterZip(c.inPlace);
+    const size_t before = answeredTexts.size();
+    AnswerNextDialog({Stroke(Qt::Key_Return)});   // changed by another program: repack anyway?
+    if (c.byClosing) {
+        CloseTheProgram();
+    } else {
+        Enter("..");
+        WaitForTheAnswers();
+    }
+    ASSERT_EQ(UnusedAnswers(), 0u) << "the user was asked";
+    ASSERT_EQ(answeredTexts.size(), before + 1);
+    EXPECT_NE(answeredTexts.back().find("changed by another program"), std::string::npos) << answeredTexts.back();
+    EXPECT_NE(answeredTexts.back().find("outer.zip"), std::string::npos) << answeredTexts.back();
+    EXPECT_TRUE(Read("left/outer.zip") == theirs) << "the new archive keeps every byte";
+    EXPECT_EQ(NestedMembers(), "m.txt\no.txt\n");
+    const std::vector<std::string> kept = TempCopies();
+    ASSERT_EQ(kept.size(), 1u) << "the edited copy stays";
+    EXPECT_EQ(kvtest::ToolOutput("unzip -p '" + kept[0] + "' m.txt"), "edited by hand");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ChangedOuterArchive,
+                         ::testing::Values(ChangedOuterCase{"RenamedOverLeftByDotDot", false, false},
+                                           ChangedOuterCase{"WrittenInPlaceLeftByDotDot", true, false},
+                                           ChangedOuterCase{"RenamedOverLeftByClosing", false, true}),
+                         [](const ::testing::TestParamInfo<ChangedOuterCase>& info) {
+                             return std::string(info.param.label);
+                         });
+
+// The same change, answered Yes: the user's copy goes into the new archive as asked.
+TEST_F(ArchivePanel, AChangedOuterArchiveTakesTheCopyWhenTheUserSaysSo)
+{
+    ASSERT_NO_FATAL_FAILURE(EditInsideTheInnerZip());
+    AnotherProgramReplacesTheOuterZip(false);
+    AnswerNextDialog({Stroke::Click("Yes")});   // changed by another program: repack anyway?
+    Enter("..");
+    WaitForTheAnswers();
+    ASSERT_EQ(UnusedAnswers(), 0u) << "the user was asked";
+    EXPECT_NE(answeredTexts.back().find("changed by another program"), std::string::npos) << answeredTexts.back();
+    EXPECT_EQ(NestedMember(), "edited by hand");
+    EXPECT_EQ(kvtest::ToolOutput("unzip -p '" + Host("left/outer.zip") + "' keep.txt"), "kept")
+        << "the rest of the new archive stays";
+    EXPECT_EQ(TempCopies(), std::vector<std::string>{});
 }
 
 // A TGZ lists its .tar; Enter opens the .tar from a copy, and ".." leads back to the TGZ's listing

@@ -1,8 +1,9 @@
 // No operation writes over what it reads, as a user meets it with real keys: an archive that holds
 // a member of its own name, unpacked into its own folder (Alt+F9 with that member, Alt+F9 with
 // every member, F5 out of the archive panel; Overwrite ticked or not), stays whole and the user is
-// told why; a file split into its own folder and parts combined into theirs are never replaced by
-// their own part or by the file made of them.
+// told why, and so does an archive holding another archive whose member bears the outer one's name;
+// a file split into its own folder and parts combined into theirs are never replaced by their own
+// part or by the file made of them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -61,6 +62,34 @@ struct UnpackCase {
     bool overwriteTicked;
 };
 
+// Every way of unpacking, with Overwrite ticked and without.
+const UnpackCase kUnpackWays[] = {
+    {"AltF9TheMember", UnpackWay::AltF9TheMember, false},
+    {"AltF9TheMemberOverwriteTicked", UnpackWay::AltF9TheMember, true},
+    {"AltF9Everything", UnpackWay::AltF9Everything, false},
+    {"AltF9EverythingOverwriteTicked", UnpackWay::AltF9Everything, true},
+    {"F5OutOfTheArchive", UnpackWay::F5OutOfTheArchive, false},
+    {"F5OutOfTheArchiveOverwriteTicked", UnpackWay::F5OutOfTheArchive, true},
+};
+
+std::string CaseName(const ::testing::TestParamInfo<UnpackCase>& info) { return info.param.label; }
+
+// The unpack dialog's answer: the target C:\left\, for Alt+F9 the mask (member or "*.*"), Overwrite
+// ticked or not, then Enter.
+std::vector<Stroke> UnpackDialog(const UnpackCase& c, const char* member)
+{
+    std::vector<Stroke> dialog = {Stroke(Qt::Key_Home), Stroke(Qt::Key_End, Qt::ShiftModifier), "c:\\left\\"};
+    if (c.way != UnpackWay::F5OutOfTheArchive) {
+        dialog.insert(dialog.end(), {Stroke(Qt::Key_F, Qt::AltModifier), Stroke(Qt::Key_Home),
+                                     Stroke(Qt::Key_End, Qt::ShiftModifier),
+                                     c.way == UnpackWay::AltF9TheMember ? member : "*.*"});
+    }
+    if (c.overwriteTicked)
+        dialog.push_back(Stroke(Qt::Key_O, Qt::AltModifier));
+    dialog.push_back(Stroke(Qt::Key_Return));
+    return dialog;
+}
+
 class UnpackOntoItsArchive : public ReadSources, public ::testing::WithParamInterface<UnpackCase> {};
 
 // C:\left\z.zip holds a_first.txt, z.zip (a member of 17 bytes) and zz_last.txt; each way unpacks
@@ -78,16 +107,7 @@ TEST_P(UnpackOntoItsArchive, TheArchiveStaysWholeAndTheUserIsToldWhy)
     Start();
     CursorTo("z.zip");
 
-    std::vector<Stroke> dialog = {Stroke(Qt::Key_Home), Stroke(Qt::Key_End, Qt::ShiftModifier), "c:\\left\\"};
-    if (c.way != UnpackWay::F5OutOfTheArchive) {
-        dialog.insert(dialog.end(), {Stroke(Qt::Key_F, Qt::AltModifier), Stroke(Qt::Key_Home),
-                                     Stroke(Qt::Key_End, Qt::ShiftModifier),
-                                     c.way == UnpackWay::AltF9TheMember ? "z.zip" : "*.*"});
-    }
-    if (c.overwriteTicked)
-        dialog.push_back(Stroke(Qt::Key_O, Qt::AltModifier));
-    dialog.push_back(Stroke(Qt::Key_Return));
-    AnswerNextDialog(dialog);
+    AnswerNextDialog(UnpackDialog(c, "z.zip"));
     AnswerNextDialog({Stroke(Qt::Key_Return)});  // the message that leaves the archive alone
     if (c.way == UnpackWay::F5OutOfTheArchive) {
         Press(Qt::Key_Return);
@@ -110,14 +130,51 @@ TEST_P(UnpackOntoItsArchive, TheArchiveStaysWholeAndTheUserIsToldWhy)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, UnpackOntoItsArchive,
-                         ::testing::Values(UnpackCase{"AltF9TheMember", UnpackWay::AltF9TheMember, false},
-                                           UnpackCase{"AltF9TheMemberOverwriteTicked", UnpackWay::AltF9TheMember, true},
-                                           UnpackCase{"AltF9Everything", UnpackWay::AltF9Everything, false},
-                                           UnpackCase{"AltF9EverythingOverwriteTicked", UnpackWay::AltF9Everything, true},
-                                           UnpackCase{"F5OutOfTheArchive", UnpackWay::F5OutOfTheArchive, false},
-                                           UnpackCase{"F5OutOfTheArchiveOverwriteTicked", UnpackWay::F5OutOfTheArchive,
-                                                      true}),
-                         [](const ::testing::TestParamInfo<UnpackCase>& info) { return std::string(info.param.label); });
+                         ::testing::ValuesIn(kUnpackWays), CaseName);
+
+// ---- an archive opened from inside another ----
+
+// C:\left\outer.zip holds inner.zip and keep.txt; inner.zip holds b.txt and a member of 17 bytes
+// named outer.zip. Enter on outer.zip and on inner.zip shows inner.zip from its temporary copy;
+// each way unpacks from there into C:\left\. What is read from the copy is read from outer.zip
+// too: the member outer.zip never replaces it (one message naming both, no overwrite question),
+// outer.zip keeps every byte and every member, and the other members still come out.
+class UnpackOntoTheOuterArchive : public ReadSources, public ::testing::WithParamInterface<UnpackCase> {};
+
+TEST_P(UnpackOntoTheOuterArchive, TheOuterArchiveStaysWholeAndTheUserIsToldWhy)
+{
+    const UnpackCase& c = GetParam();
+    Write("pack/b.txt", "bee");
+    Write("pack/outer.zip", "seventeen bytes!!");
+    Write("nest/keep.txt", "keep");
+    RunToolIn("pack", "zip -q0 ../nest/inner.zip b.txt outer.zip");
+    RunToolIn("nest", "zip -q0 ../left/outer.zip inner.zip keep.txt");
+    const std::string archive = Read("left/outer.zip");
+    WritePrivateProfileString("Configuration", "FirstTimeUnpack", "0", SettingsFilePath);
+    Start();
+    CursorTo("outer.zip");
+    Press(Qt::Key_Return);
+    CursorTo("inner.zip");
+    Press(Qt::Key_Return);
+    ASSERT_NE(RowOf(LeftPanel, "b.txt"), -1) << "the inner archive is open";
+    CursorTo("outer.zip");
+
+    AnswerNextDialog(UnpackDialog(c, "outer.zip"));
+    AnswerNextDialog({Stroke(Qt::Key_Return)});  // the message that leaves outer.zip alone
+    Press(c.way == UnpackWay::F5OutOfTheArchive ? Qt::Key_F5 : Qt::Key_F9,
+          c.way == UnpackWay::F5OutOfTheArchive ? Qt::NoModifier : Qt::AltModifier);
+
+    EXPECT_EQ(UnusedAnswers(), 0u) << "the unpack dialog and one message: " << Told();
+    EXPECT_EQ(answeredTexts.size(), 1u) << Told();
+    EXPECT_EQ(Refusals("outer.zip"), 1) << Told();
+    EXPECT_TRUE(Read("left/outer.zip") == archive) << "outer.zip keeps every byte";
+    EXPECT_EQ(RunToolIn("left", "unzip -Z1 outer.zip"), "inner.zip\nkeep.txt\n");
+    if (c.way == UnpackWay::AltF9Everything)
+        EXPECT_EQ(Read("left/b.txt"), "bee");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, UnpackOntoTheOuterArchive,
+                         ::testing::ValuesIn(kUnpackWays), CaseName);
 
 // ---- split and combine ----
 
