@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QWidget>
 #include <QWindow>
 
 #include <array>
@@ -26,6 +27,8 @@ constexpr BYTE kToggled = 0x01;
 struct KeyTable {
     std::array<BYTE, 256> state{};
     std::array<bool, 256> pressedSinceAsk{};
+    // The window each held key went down in; null where it is not known (or the window is gone).
+    std::array<QPointer<QWindow>, 256> pressedIn{};
 };
 
 KeyTable& Keys()
@@ -89,27 +92,56 @@ void SyncModifiers(Qt::KeyboardModifiers m)
 
 bool IsMouseButton(int vk) { return vk == VK_LBUTTON || vk == VK_RBUTTON || vk == VK_MBUTTON; }
 
-// A key's release goes to the window that has the focus when it comes up: a window that closed on
-// the key's press, another program or a window a modal one blocks never passes it on. So every
-// key counts as up once the focus goes to another window or leaves the program; one still held
-// goes down again with its next press (auto-repeat). The lights of the toggle keys stay, and so
-// does a press not yet asked for (an Esc that stops a run is not lost by the window it opened).
-// Mouse buttons are left alone: a held button keeps its grab and its release comes back to us.
-void ReleaseHeldKeys()
+// A key's release goes to the window that has the focus when it comes up. Between our own windows
+// the filter sees it wherever it goes; but a window that closed (or hid) on the key's press, or
+// another program, never passes it on. So when the focus moves, a key counts as up once the window
+// it went down in is gone or hidden, or its window is not known; when the program loses the focus,
+// every key does. One still held goes down again with its next press (auto-repeat). The lights of
+// the toggle keys stay, and so does a press not yet asked for (an Esc that stops a run is not lost
+// by the window it opened). Mouse buttons are left alone: a held button keeps its grab and its
+// release comes back to us.
+void ReleaseHeldKeys(bool all)
 {
     KeyTable& k = Keys();
-    for (int vk = 1; vk < static_cast<int>(k.state.size()); ++vk)
-        if (!IsMouseButton(vk))
+    for (int vk = 1; vk < static_cast<int>(k.state.size()); ++vk) {
+        if (IsMouseButton(vk) || (k.state[vk] & kDown) == 0)
+            continue;
+        const QWindow* window = k.pressedIn[vk].data();
+        if (all || window == nullptr || !window->isVisible()) {
             k.state[vk] &= static_cast<BYTE>(~kDown);
+            k.pressedIn[vk] = nullptr;
+        }
+    }
+}
+
+// The top-level window an event's receiver belongs to.
+QWindow* WindowOfReceiver(QObject* watched)
+{
+    if (auto* window = qobject_cast<QWindow*>(watched))
+        return window;
+    if (auto* widget = qobject_cast<QWidget*>(watched))
+        return widget->window()->windowHandle();
+    return nullptr;
 }
 
 class KeyStateFilter : public QObject {
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override
     {
-        if (e->type() == QEvent::WindowDeactivate || e->type() == QEvent::ApplicationDeactivate)
-            ReleaseHeldKeys();
+        if (e->type() == QEvent::ApplicationDeactivate)
+            ReleaseHeldKeys(true);
+        else if (e->type() == QEvent::WindowDeactivate)
+            ReleaseHeldKeys(false);
         kvwin::NoteInputEvent(*e);
+        if (e->type() == QEvent::KeyPress) {
+            const int vk = kvwin::VirtualKeyOfQtKey(static_cast<QKeyEvent*>(e)->key());
+            if (QWindow* window = WindowOfReceiver(watched); vk > 0 && vk < 256 && window != nullptr)
+                Keys().pressedIn[vk] = window;
+        } else if (e->type() == QEvent::KeyRelease) {
+            const int vk = kvwin::VirtualKeyOfQtKey(static_cast<QKeyEvent*>(e)->key());
+            if (vk > 0 && vk < 256)
+                Keys().pressedIn[vk] = nullptr;
+        }
         return QObject::eventFilter(watched, e);
     }
 };
@@ -189,7 +221,7 @@ void InstallKeyStateFilter()
     TheFilter()->setParent(app);
     app->installEventFilter(TheFilter().data());
     if (auto* gui = qobject_cast<QGuiApplication*>(app))
-        QObject::connect(gui, &QGuiApplication::focusWindowChanged, TheFilter().data(), [](QWindow*) { ReleaseHeldKeys(); });
+        QObject::connect(gui, &QGuiApplication::focusWindowChanged, TheFilter().data(), [](QWindow*) { ReleaseHeldKeys(false); });
 }
 
 int VirtualKeyOfQtKey(int qtKey)

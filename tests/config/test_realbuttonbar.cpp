@@ -399,7 +399,7 @@ TEST_F(RealButtonBar, AReadOnlyBarFileChangesNothing)
     ChooseOnBar(ButtonPoint(1), "Delete");
     EXPECT_EQ(Bar()->Count(), 6);
     ASSERT_FALSE(answeredTexts.empty());
-    EXPECT_EQ(answeredTexts.back(), "Write error!: File write error!\r\n" + UserBar());
+    EXPECT_EQ(answeredTexts.back(), "Write error!: File write error!\n" + UserBar());
     const std::string after = [&] { std::ifstream in(HostOfUserBar()); return std::string(std::istreambuf_iterator<char>(in), {}); }();
     EXPECT_EQ(after, before);
 }

@@ -128,7 +128,7 @@ TEST_F(GuardedTargets, TheTreeRootIsNeverDeleted)
         TreeRoot();
         ASSERT_EQ(std::toupper(static_cast<unsigned char>(PanelPath(LeftPanel).at(0))), r.shown[0]) << PanelPath(LeftPanel);
         const std::string text = RefusedBy(r.key, r.modifiers);
-        EXPECT_NE(text.find(std::string("\r") + r.shown + "\r"), std::string::npos) << text;
+        EXPECT_NE(text.find(std::string("\n") + r.shown + "\n"), std::string::npos) << text;
         EXPECT_EQ(text.find(".\\."), std::string::npos) << "no dot name in the message: " << text;
         EXPECT_EQ(answeredTexts.size(), 1u) << "no delete question follows";
         EXPECT_EQ(Changes(), "");
@@ -168,7 +168,7 @@ TEST_F(GuardedTargets, TheTreeRootFromTheContextMenuStays)
         Press(Qt::Key_F10, Qt::ShiftModifier);
         Settle();
         EXPECT_EQ(UnusedAnswers(), 0u) << "a message came";
-        EXPECT_NE(Answered("is a drive's root").find("\rC:\\\r"), std::string::npos);
+        EXPECT_NE(Answered("is a drive's root").find("\nC:\\\n"), std::string::npos);
         EXPECT_EQ(answeredTexts.size(), 1u);
         EXPECT_EQ(Changes(), "");
     }
@@ -184,7 +184,7 @@ TEST_F(GuardedTargets, TheTreeRootIsNeverMovedOrRenamed)
         SCOPED_TRACE(name);
         answeredTexts.clear();
         const std::string text = RefusedBy(Qt::Key_F6, modifiers);
-        EXPECT_NE(text.find("\rC:\\\r"), std::string::npos) << text;
+        EXPECT_NE(text.find("\nC:\\\n"), std::string::npos) << text;
         EXPECT_EQ(answeredTexts.size(), 1u) << "no target dialog follows";
         EXPECT_EQ(Changes(), "");
     }
@@ -203,7 +203,7 @@ TEST_F(GuardedTargets, AFolderIsNeverCopiedOrMovedIntoItself)
     };
     const Row rows[] = {
         {"F5 of the root to C:\\keep", true, Qt::Key_F5, "c:\\keep", "[here: C:\\]"},
-        {"F6 of the root to C:\\keep", true, Qt::Key_F6, nullptr, "\rC:\\\r"},
+        {"F6 of the root to C:\\keep", true, Qt::Key_F6, nullptr, "\nC:\\\n"},
         {"F5 of a into a\\sub", false, Qt::Key_F5, "c:\\left\\a\\sub", "[here: C:\\left\\a]"},
         {"F6 of a into a\\sub", false, Qt::Key_F6, "c:\\left\\a\\sub", "[here: C:\\left\\a]"},
     };
@@ -235,7 +235,7 @@ TEST_F(GuardedTargets, TypedDotAndDotDotAreNeverRemoved)
     std::filesystem::create_directories(world.home + "/e1/e2");
     before_ = Files();
     Start({"L=c:\\e1\\e2", "R=c:\\right"});
-    const std::pair<const char*, const char*> rows[] = {{"rd .", "\rC:\\e1\\e2\r"}, {"rd ..", "\rC:\\e1\r"}};
+    const std::pair<const char*, const char*> rows[] = {{"rd .", "\nC:\\e1\\e2\n"}, {"rd ..", "\nC:\\e1\n"}};
     for (const auto& [typed, shown] : rows) {
         SCOPED_TRACE(typed);
         answeredTexts.clear();
@@ -289,7 +289,7 @@ TEST_F(GuardedTargets, TheTreeRootDraggedToTheTrashStays)
     MainFormPort().runDragLoop(LeftPanel);
     Settle();
     EXPECT_EQ(UnusedAnswers(), 0u);
-    EXPECT_NE(Answered("is a drive's root").find("\rC:\\\r"), std::string::npos);
+    EXPECT_NE(Answered("is a drive's root").find("\nC:\\\n"), std::string::npos);
     EXPECT_EQ(Changes(), "");
 
     Press(Qt::Key_Home);

@@ -109,10 +109,12 @@ std::vector<Row> Rows()
          {{Stroke(Qt::Key_Return)}, {Stroke(Qt::Key_Escape)}},
          "a.txt",
          [](RealKeyTable& t) { EXPECT_FALSE(t.Exists("right/a.txt")); }},
+        // The Esc that may come while the dialog reads the drive's tree stops the read only; the
+        // next one closes the dialog.
         {"Alt+F10 chooses a folder in the tree",
          Qt::Key_F10,
          Qt::AltModifier,
-         {{Stroke(Qt::Key_Escape)}},
+         {{Stroke(Qt::Key_Escape), Stroke(Qt::Key_Escape)}},
          "Directory Tree",
          [](RealKeyTable& t) { EXPECT_EQ(t.PanelPath(LeftPanel), "c:\\left"); }},
         {"Ctrl+R re-reads the panel",
