@@ -1,8 +1,8 @@
 // Split of a file into ten parts against split -b, and combining them again against cat, at
 // 10, 100 and 1,000 MiB (sizes in MiB may be given as arguments), within the disk and within tmpfs
-// (goal: at most 1.0 of split everywhere). Ours is the program's own step, the tool's engine at
-// its default settings, against the anchor's process; rounds alternate the two
-// (benchkit::Compare), after one untimed round of each side.
+// (goal: at most 1.0 of split everywhere). Ours runs as a process of its own, the tool's engine at
+// its default settings with the program's start-up, against the anchor's process; rounds
+// alternate the two (benchkit::Compare), after one untimed round of each side.
 //
 // Two series of each figure, printed apart:
 //   cold: before every run the written data is flushed and the folder's files are dropped from
@@ -87,6 +87,14 @@ int OursAlone(int argc, char** argv)
     return 2;
 }
 
+// Runs ours once as a process of its own; false when it failed.
+bool RunOurs(const std::vector<std::string>& args)
+{
+    std::vector<std::string> all = {benchkit::SelfProgram(), benchkit::kOursAlone};
+    all.insert(all.end(), args.begin(), args.end());
+    return benchkit::Run(all);
+}
+
 struct Place {
     const char* what;
     std::string host;
@@ -121,7 +129,7 @@ bool MeasureSeries(const std::string& root, const Place& p, long mib, bool cold)
                                Fresh(theirs);
                                settle();
                            },
-                       .ours = [&] { ok = SplitByOurs(p.drive, partKiB) == 0 && ok; },
+                       .ours = [&] { ok = RunOurs(splitArgs) && ok; },
                        .anchors = {{"split",
                                     [&] {
                                         (void)benchkit::Run({"split", "-b", std::to_string(partKiB) + "K", "-a", "3",
@@ -146,7 +154,7 @@ bool MeasureSeries(const std::string& root, const Place& p, long mib, bool cold)
                                fs::remove(theirs + "/joined");
                                settle();
                            },
-                       .ours = [&] { ok = CombineByOurs(p.drive) == 0 && ok; },
+                       .ours = [&] { ok = RunOurs(combineArgs) && ok; },
                        .anchors = {{"cat", [&] { (void)benchkit::Run(catArgs); }}},
                        .oursAlone = combineArgs});
     std::error_code ec;
