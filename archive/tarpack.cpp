@@ -10,6 +10,7 @@
 #include "archive/arclist.h"
 #include "archive/codecbind.h"
 #include "archive/packentry.h"
+#include "archive/packsource.h"
 #include "archive/unzip.h"
 #include "foundation/datetime.h"
 #include "foundation/general.h"
@@ -222,97 +223,6 @@ std::int64_t OpenFileSize(FsHandle h)
     return FsFileSize64(h);
 }
 
-// The files of a tree come folder by folder: the folder is found and opened once, and each file
-// in it is opened by its name there, without a lookup of its whole path. Only a plain ASCII name
-// that names a regular file exactly is opened this way (never following a link, never waiting on
-// a FIFO or a device); anything else goes the general way, which finds names as the host model
-// does and asks about errors.
-class SourceFolder {
-public:
-    // root: the folder the sources were chosen in, trusted as it stands.
-    explicit SourceFolder(std::string root) : root_(std::move(root)) {}
-    SourceFolder(const SourceFolder&) = delete;
-    SourceFolder& operator=(const SourceFolder&) = delete;
-    ~SourceFolder() { CloseFolder(); }
-
-    const std::string& Root() const { return root_; }
-    // A descriptor of the regular file `source` opened for reading, with its size; -1 when the
-    // general way must open it.
-    int OpenFile(std::string_view source, std::int64_t& size)
-    {
-        if (!LongNameMode)
-            return -1;
-        const std::size_t cut = source.find_last_of('\\');
-        if (cut == std::string::npos || cut + 1 >= source.size())
-            return -1;
-        const char* name = source.data() + cut + 1;   // kept texts end with a zero byte
-        for (const char* c = name; *c; ++c)
-            if (BYTE(*c) >= 0x80 || *c == '/')
-                return -1;
-        if (std::string_view(name) == "." || std::string_view(name) == "..")
-            return -1;
-        if (!Enter(source.substr(0, cut)))
-            return -1;
-        const int fd = ::openat(dirFd_, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-        if (fd < 0)
-            return -1;
-        struct stat st {};
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            ::close(fd);
-            return -1;
-        }
-        size = st.st_size;
-        return fd;
-    }
-
-private:
-    std::string root_;
-    std::string folder_;   // the Windows folder dirFd_ stands for
-    int dirFd_ = -1;
-    bool failed_ = false;  // that folder could not be opened: its files go the general way
-
-    bool Enter(std::string_view folder)
-    {
-        if (folder == folder_)
-            return !failed_;
-        CloseFolder();
-        folder_ = folder;
-        failed_ = true;
-        // Below the folder the sources were chosen in, every folder is opened without following
-        // a link; a folder elsewhere goes the general way.
-        if (root_.empty())
-            return false;
-        const kvhost::HostPathBelow below = kvhost::ResolveBelow(root_, folder_, true);
-        kvhost::FolderHandle held;
-        if (below.error != 0 || kvhost::OpenFolderBelow(below.root, below.below, false, held) != 0)
-            return false;
-        dirFd_ = ::dup(held.Fd());
-        failed_ = dirFd_ < 0;
-        return !failed_;
-    }
-    void CloseFolder()
-    {
-        if (dirFd_ >= 0)
-            ::close(dirFd_);
-        dirFd_ = -1;
-    }
-};
-
-// Reads exactly count bytes from a host descriptor.
-bool ReadHostAll(int fd, BYTE* data, std::size_t count)
-{
-    while (count > 0) {
-        const ssize_t n = ::read(fd, data, count);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        count -= std::size_t(n);
-    }
-    return true;
-}
-
 // The Unix times of the entries' DOS times. Each one asks the time zone twice; the files of a
 // tree often share their time (an unpacked archive, a checkout), so the last answer is kept for
 // the next entry of the same run.
@@ -382,7 +292,8 @@ PackResult PackNewTarEntry(TarSink& sink, SourceFolder& folders, HeaderTimes& ti
     if (!item.Directory) {
         if (item.Source.empty())
             return PackSourceOpen;
-        hostFd = folders.OpenFile(item.Source, size);
+        hostFd = folders.OpenFile(item.Source, size, item.ReadFrom);
+        item.ReadKnown = hostFd >= 0;
         for (; hostFd < 0;) {
             const std::string source(item.Source);
             if (!IsSpecialSourceFile(source)) {
@@ -401,8 +312,6 @@ PackResult PackNewTarEntry(TarSink& sink, SourceFolder& folders, HeaderTimes& ti
             size = OpenFileSize(src);
         if (size >= PackMaxFileSize)
             return PackTooLarge;
-        if (hostFd >= 0)
-            item.ReadKnown = IdentityOfRead(src, hostFd, std::string(item.Source), item.ReadFrom);
     }
     const std::string name = TarStoredName(item);
     std::string longBlocks;

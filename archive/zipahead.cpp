@@ -1,6 +1,9 @@
 #include "archive/zipahead.h"
 
 #include <sched.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 
@@ -41,7 +44,7 @@ unsigned ZipPackProcessors()
 }
 
 ZipReadAhead::ZipReadAhead(int level, unsigned mostMembers, std::string sourceRoot)
-    : level_(std::min(level, 9)), mostMembers_(level > 0 ? mostMembers : 0), sourceRoot_(std::move(sourceRoot))
+    : level_(std::min(level, 9)), mostMembers_(level > 0 ? mostMembers : 0), folders_(std::move(sourceRoot))
 {
 }
 
@@ -76,19 +79,42 @@ void ZipReadAhead::Fill(const std::vector<std::unique_ptr<tZipFileItem>>& items,
     }
 }
 
-// Reads the member whole, hands it to the library and asks for its end, without waiting for it.
-bool ZipReadAhead::Start(const tZipFileItem& item)
+// Reads the member whole into readBuffer_: through the held folder of the members before it where
+// it can, else the general way. False when it cannot be read here or grew past the limit.
+bool ZipReadAhead::ReadWhole(const tZipFileItem& item, std::size_t& got, kvhost::FileIdentity& readFrom,
+                             bool& readKnown)
+{
+    // One byte more than the limit: a file that grew past it since it was listed is left alone.
+    readBuffer_.resize(std::size_t(ZipAheadMemberMost) + 1);
+    got = 0;
+    std::int64_t size = 0;
+    const int fd = folders_.OpenFile(item.Source, size, readFrom);
+    if (fd < 0)
+        return ReadWholeTheGeneralWay(item, got, readFrom, readKnown);
+    readKnown = true;
+    bool readOk = true;
+    while (got < readBuffer_.size()) {
+        const ssize_t n = ::read(fd, readBuffer_.data() + got, readBuffer_.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            readOk = n == 0;
+            break;
+        }
+        got += std::size_t(n);
+    }
+    ::close(fd);
+    return readOk && got <= std::size_t(ZipAheadMemberMost);
+}
+
+bool ZipReadAhead::ReadWholeTheGeneralWay(const tZipFileItem& item, std::size_t& got,
+                                          kvhost::FileIdentity& readFrom, bool& readKnown)
 {
     if (IsSpecialSourceFile(item.Source))
         return false;
-    kvhost::FileIdentity readFrom;
-    bool readKnown = false;
-    FsHandle h = OpenPackSource(item.Source, sourceRoot_, readFrom, readKnown);
+    FsHandle h = OpenPackSource(item.Source, folders_.Root(), readFrom, readKnown);
     if (LastFileError != 0)
         return false;
-    // One byte more than the limit: a file that grew past it since it was listed is left alone.
-    readBuffer_.resize(std::size_t(ZipAheadMemberMost) + 1);
-    std::size_t got = 0;
     bool readOk = true;
     while (got < readBuffer_.size()) {
         const DWORD n = FsReadLong(h, readBuffer_.data() + got, DWORD(readBuffer_.size() - got));
@@ -101,7 +127,16 @@ bool ZipReadAhead::Start(const tZipFileItem& item)
         got += n;
     }
     FsClose(h);
-    if (!readOk || got > std::size_t(ZipAheadMemberMost))
+    return readOk && got <= std::size_t(ZipAheadMemberMost);
+}
+
+// Reads the member whole, hands it to the library and asks for its end, without waiting for it.
+bool ZipReadAhead::Start(const tZipFileItem& item)
+{
+    kvhost::FileIdentity readFrom;
+    bool readKnown = false;
+    std::size_t got = 0;
+    if (!ReadWhole(item, got, readFrom, readKnown))
         return false;
 
     auto m = std::make_unique<Member>();

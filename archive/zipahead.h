@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/packsource.h"
 #include "archive/zipwriter.h"
 
 // A file of at most this many bytes is read ahead.
@@ -52,11 +53,14 @@ private:
     struct Member;
 
     bool Start(const tZipFileItem& item);
+    bool ReadWhole(const tZipFileItem& item, std::size_t& got, kvhost::FileIdentity& readFrom, bool& readKnown);
+    bool ReadWholeTheGeneralWay(const tZipFileItem& item, std::size_t& got, kvhost::FileIdentity& readFrom,
+                                bool& readKnown);
     void Drop(Member& m);
 
     const int level_;
     const unsigned mostMembers_;
-    const std::string sourceRoot_;
+    SourceFolder folders_;                          // the folder of the last member read
     std::deque<std::unique_ptr<Member>> members_;   // in list order
     std::int64_t bytes_ = 0;                        // their sources' bytes
     std::size_t next_ = 0;                          // the first list position not looked at

@@ -7,7 +7,8 @@
 // ZIP of a real tree, the way a user packs a folder: at least 10,000 of this machine's own files
 // (from /usr/share and /usr/lib, copied under TMPDIR and removed after) against
 // `7z a -tzip -mx=5 -mmt=<processors>` and `zip -6 -r`, in rounds whose order turns round every
-// round ("bench_zippack ziptree [files] [rounds]" measures only this row).
+// round, with the cores each side kept busy ("bench_zippack ziptree [files] [rounds]" measures only
+// this row; "bench_zippack ziptreeonly files runs" packs it by ours alone, for a profiler).
 // Ours and the anchors alternate round by round; each line prints the median ratio (ours/theirs)
 // with its spread and the peak memory of the process.
 #include <sched.h>
@@ -240,54 +241,105 @@ std::pair<int, std::uintmax_t> CopyRealTree(const std::string& top, int files)
     return {count, bytes};
 }
 
+// The processor time of the children waited for so far (the anchors' processes).
+double ChildrenSeconds()
+{
+    rusage u {};
+    getrusage(RUSAGE_CHILDREN, &u);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(u.ru_utime) + seconds(u.ru_stime);
+}
+
+// A folder of root packed whole by ours, as a user packs a folder; warm (every file read once, tar
+// skips reading when it writes to /dev/null), so that no side pays the first read's access-time
+// updates.
+struct FolderPack {
+    std::vector<PackListEntry> list;
+    PackDriverArgs args;
+    FolderPack(const std::string& root, const std::string& folder, const std::string& archive)
+    {
+        Run({"tar", "cf", "warm.tar", folder}, root);
+        fs::remove(root + "/warm.tar");
+        PackListEntry tree;
+        tree.Name = folder;
+        tree.Attr = faDirectory;
+        list = {tree};
+        args.SourceFolder = "C:\\";
+        args.Archive = "C:\\" + archive;
+        args.List = &list;
+    }
+    FolderPack(const FolderPack&) = delete;
+    FolderPack& operator=(const FolderPack&) = delete;
+};
+
+// One run of ours alone, for a profiler: its wall time, the processor time of this (the writing)
+// thread and of all threads, and the cores busy on average, with the machine's load.
+void PrintOursAlone(const std::function<double()>& ours)
+{
+    const double thread0 = ThreadSeconds(), process0 = ProcessSeconds();
+    rusage u0 {}, u1 {};
+    getrusage(RUSAGE_THREAD, &u0);
+    const double wall = ours();
+    getrusage(RUSAGE_THREAD, &u1);
+    const double all = ProcessSeconds() - process0;
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    double load[3] = {};
+    getloadavg(load, 3);
+    std::printf("ours %.3f s, this thread %.3f s of processor (user %.3f, system %.3f; %ld waits, %ld preempted), "
+                "all threads %.3f s, %.2f cores busy (load %.2f)\n",
+                wall, ThreadSeconds() - thread0, seconds(u1.ru_utime) - seconds(u0.ru_utime),
+                seconds(u1.ru_stime) - seconds(u0.ru_stime), u1.ru_nvcsw - u0.ru_nvcsw, u1.ru_nivcsw - u0.ru_nivcsw,
+                all, wall > 0 ? all / wall : 0.0, load[0]);
+    std::fflush(stdout);
+}
+
 // One side of a round of the real-tree row.
 struct Side {
     const char* name;
     const char* archive;
     std::function<double()> run;
     std::vector<double> times;
+    std::vector<double> coresBusy;   // processor time over wall time, per round
 };
 
 // The real-tree row: rounds of ours and the two anchors, the order turned round every round, each
-// side's median with p25-p75, and a ratio line per anchor.
+// side's median with p25-p75 and the cores it kept busy (which the machine's load moves less than
+// the times), and a ratio line per anchor.
 void RealTreeRow(const std::string& root, int files, int rounds)
 {
     const auto [count, bytes] = CopyRealTree(root + "/real", files);
-    Run({"tar", "cf", "warm.tar", "real"}, root);   // every file read once, for every side
-    fs::remove(root + "/warm.tar");
+    const FolderPack pack(root, "real", "ours.zip");
     const unsigned processors = DeflateThreadsOfThisProcess();
-    PackListEntry tree;
-    tree.Name = "real";
-    tree.Attr = faDirectory;
-    std::vector<PackListEntry> list = {tree};
-    PackDriverArgs a;
-    a.SourceFolder = "C:\\";
-    a.Archive = "C:\\ours.zip";
-    a.List = &list;
     const std::string mmt = "-mmt=" + std::to_string(processors);
     std::vector<Side> sides = {
         {"ours", "ours.zip", [&] {
              fs::remove(root + "/ours.zip");
-             return Seconds([&] { return PackZipInternal(a) == 0; });
-         }, {}},
+             return Seconds([&] { return PackZipInternal(pack.args) == 0; });
+         }, {}, {}},
         {"7z a -tzip -mx=5", "theirs7.zip", [&] {
              fs::remove(root + "/theirs7.zip");
              return Seconds([&] { return Run({"7z", "a", "-tzip", "-mx=5", mmt, "-bd", "theirs7.zip", "real"}, root); });
-         }, {}},
+         }, {}, {}},
         {"zip -6 -r", "theirs.zip", [&] {
              fs::remove(root + "/theirs.zip");
              return Seconds([&] { return Run({"zip", "-q", "-6", "-r", "theirs.zip", "real"}, root); });
-         }, {}}};
+         }, {}, {}}};
     for (int round = 0; round <= rounds; ++round) {
         for (std::size_t k = 0; k < sides.size(); ++k) {
             Side& side = sides[round % 2 == 0 ? k : sides.size() - 1 - k];
+            // Ours runs in this process, an anchor as a child: each side's processor time is the
+            // sum of both.
+            const double cpu0 = ProcessSeconds() + ChildrenSeconds();
             const double t = side.run();
+            const double cpu = ProcessSeconds() + ChildrenSeconds() - cpu0;
             if (t < 0) {
                 std::printf("a run of %s failed\n", side.name);
                 std::exit(1);
             }
-            if (round > 0)   // round 0 only warms every side
+            if (round > 0) {   // round 0 only warms every side
                 side.times.push_back(t);
+                side.coresBusy.push_back(t > 0 ? cpu / t : 0.0);
+            }
         }
     }
     double load[3] = {};
@@ -295,9 +347,11 @@ void RealTreeRow(const std::string& root, int files, int rounds)
     std::printf("ZIP level 6 of a real tree, %d files, %.1f MiB (%u processors, load %.2f):\n", count,
                 double(bytes) / 1048576.0, processors, load[0]);
     for (const Side& side : sides)
-        std::printf("  %s %.3f s (p25-p75 %.3f-%.3f), archive %.1f MiB\n", side.name,
-                    benchkit::Quantile(side.times, 0.5), benchkit::Quantile(side.times, 0.25),
-                    benchkit::Quantile(side.times, 0.75), double(fs::file_size(root + "/" + side.archive)) / 1048576.0);
+        std::printf("  %s %.3f s (p25-p75 %.3f-%.3f), %.2f cores busy (p25-p75 %.2f-%.2f), archive %.1f MiB\n",
+                    side.name, benchkit::Quantile(side.times, 0.5), benchkit::Quantile(side.times, 0.25),
+                    benchkit::Quantile(side.times, 0.75), benchkit::Quantile(side.coresBusy, 0.5),
+                    benchkit::Quantile(side.coresBusy, 0.25), benchkit::Quantile(side.coresBusy, 0.75),
+                    double(fs::file_size(root + "/" + side.archive)) / 1048576.0);
     for (std::size_t k = 1; k < sides.size(); ++k) {
         benchkit::Pair pair;
         for (std::size_t i = 0; i < sides[0].times.size(); ++i)
@@ -309,6 +363,21 @@ void RealTreeRow(const std::string& root, int files, int rounds)
     fs::remove_all(root + "/real");
     for (const Side& side : sides)
         fs::remove(root + "/" + side.archive);
+}
+
+// The real tree packed by ours alone, `runs` times, for a profiler (PrintOursAlone).
+void ZipTreeOursAlone(const std::string& root, int files, int runs)
+{
+    const auto [count, bytes] = CopyRealTree(root + "/real", files);
+    const FolderPack pack(root, "real", "ours.zip");
+    std::printf("ZIP level 6 of a real tree, %d files, %.1f MiB, ours alone:\n", count, double(bytes) / 1048576.0);
+    for (int i = 0; i < runs; ++i)
+        PrintOursAlone([&] {
+            fs::remove(root + "/ours.zip");
+            return Seconds([&] { return PackZipInternal(pack.args) == 0; });
+        });
+    fs::remove_all(root + "/real");
+    fs::remove(root + "/ours.zip");
 }
 
 } // namespace
@@ -335,6 +404,10 @@ int main(int argc, char** argv)
     CancelAllQuestions noUser;  // a bench asks nobody
     SetEngineQuestions(&noUser);
 
+    if (argc > 3 && std::string(argv[1]) == "ziptreeonly") {
+        ZipTreeOursAlone(root, std::max(1000, std::atoi(argv[2])), std::max(1, std::atoi(argv[3])));
+        return 0;
+    }
     if (argc > 1 && std::string(argv[1]) == "ziptree") {
         RealTreeRow(root, argc > 2 ? std::max(10000, std::atoi(argv[2])) : 14000, argc > 3 ? std::max(5, std::atoi(argv[3])) : 5);
         return 0;
@@ -410,36 +483,14 @@ int main(int argc, char** argv)
     const std::vector<int> treeSizes = onlyOurs ? std::vector<int>{std::atoi(argv[2])} : std::vector<int>{1000, 10000, 100000};
     for (int files : treeSizes) {
         MakeTree(root + "/tree", files);
-        // Warm for both: every file read once (tar skips reading when it writes to /dev/null), so
-        // no side pays the first read's access-time updates.
-        Run({"tar", "cf", "warm.tar", "tree"}, root);
-        fs::remove(root + "/warm.tar");
-        PackListEntry tree;
-        tree.Name = "tree";
-        tree.Attr = faDirectory;
-        std::vector<PackListEntry> treeList = {tree};
-        PackDriverArgs t;
-        t.SourceFolder = "C:\\";
-        t.Archive = "C:\\ours.tgz";
-        t.List = &treeList;
+        const FolderPack pack(root, "tree", "ours.tgz");
         auto ours = [&] {
             fs::remove(root + "/ours.tgz");
-            return Seconds([&] { return PackTarInternal(t, PackerTgz) == 0; });
+            return Seconds([&] { return PackTarInternal(pack.args, PackerTgz) == 0; });
         };
         if (onlyOurs) {
-            for (int i = std::atoi(argv[3]); i > 0; --i) {
-                const double thread0 = ThreadSeconds(), process0 = ProcessSeconds();
-                rusage u0 {}, u1 {};
-                getrusage(RUSAGE_THREAD, &u0);
-                const double wall = ours();
-                getrusage(RUSAGE_THREAD, &u1);
-                const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-                std::printf("ours %.3f s, this thread %.3f s of processor (user %.3f, system %.3f; %ld waits, %ld "
-                            "preempted), all threads %.3f s\n",
-                            wall, ThreadSeconds() - thread0, seconds(u1.ru_utime) - seconds(u0.ru_utime),
-                            seconds(u1.ru_stime) - seconds(u0.ru_stime), u1.ru_nvcsw - u0.ru_nvcsw,
-                            u1.ru_nivcsw - u0.ru_nivcsw, ProcessSeconds() - process0);
-            }
+            for (int i = std::atoi(argv[3]); i > 0; --i)
+                PrintOursAlone(ours);
             break;
         }
         const int rounds = files >= 100000 ? 5 : files >= 10000 ? 7 : 11;

@@ -1,0 +1,40 @@
+// The files of a tree being packed, opened folder by folder.
+//
+// A pack reads its sources in list order, so the files of one folder come one after another: the
+// folder is found and opened once (below the folder the sources were chosen in, every folder
+// without following a link) and held, and each file in it is opened by its name there, without a
+// lookup of its whole path. Only a plain ASCII name that names a regular file exactly is opened
+// this way (never following a link, never waiting on a FIFO or a device); anything else goes the
+// general way (OpenPackSource), which finds names as the host model does and asks about errors.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/host/safeopen.h"
+
+class SourceFolder {
+public:
+    // root: the folder the sources were chosen in, trusted as it stands.
+    explicit SourceFolder(std::string root) : root_(std::move(root)) {}
+    SourceFolder(const SourceFolder&) = delete;
+    SourceFolder& operator=(const SourceFolder&) = delete;
+
+    const std::string& Root() const { return root_; }
+
+    // A descriptor of the regular file `source` opened for reading, with its size and the file
+    // it is (its device and inode); -1 when the general way must open it.
+    int OpenFile(std::string_view source, std::int64_t& size, kvhost::FileIdentity& identity);
+
+private:
+    bool Enter(std::string_view folder);
+
+    std::string root_;
+    std::string folder_;            // the Windows folder held_ stands for
+    kvhost::FolderHandle held_;
+    bool failed_ = false;  // that folder could not be opened: its files go the general way
+};
+
+// Reads exactly count bytes from a host descriptor; false on an error or an early end.
+bool ReadHostAll(int fd, unsigned char* data, std::size_t count);
