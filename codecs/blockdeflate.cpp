@@ -32,6 +32,7 @@ struct BlockDeflater::Block {
     std::size_t given = 0;      // output bytes handed to the caller
     bool done = false;       // set under the workers' lock by whoever compressed the block
     bool failed = false;
+    bool waitedFor = false;  // the caller waits for it: its worker wakes the caller (under the lock)
 };
 
 // One zlib stream, reset for every block (a reset keeps its memory, a new stream would not).
@@ -86,6 +87,12 @@ private:
 
 // The process's one set of deflate workers (see the header). One lock guards the queue, every
 // block's done flag and every stream's count of blocks on a worker.
+//
+// Waking a thread is a system call, and costly beside the compression of a small member: the
+// caller's thread, which reads and writes everything, wakes a worker only when more blocks wait
+// than workers are awake to take them, and a worker that takes a block wakes the next one by the
+// same rule; a worker wakes the caller only for the block the caller waits for, or for a stream
+// being closed.
 class BlockDeflater::Workers {
 public:
     static Workers& Shared()
@@ -127,6 +134,7 @@ public:
     {
         std::unique_lock guard(lock_);
         std::erase_if(work_, [owner](const Block* b) { return b->owner == owner; });
+        owner->closing_ = true;
         done_.wait(guard, [owner] { return owner->running_ == 0; });
         --open_;
         if (open_ == 0)
@@ -135,11 +143,14 @@ public:
 
     void Queue(Block* b)
     {
+        bool wake = false;
         {
             std::lock_guard guard(lock_);
             work_.push_back(b);
+            wake = AnotherWorkerWanted();
         }
-        workReady_.notify_one();
+        if (wake)
+            workReady_.notify_one();
     }
 
     bool Done(const Block& b)
@@ -148,14 +159,29 @@ public:
         return b.done;
     }
 
-    void WaitFor(const Block& b)
+    void WaitFor(Block& b)
     {
         std::unique_lock guard(lock_);
+        b.waitedFor = true;
         done_.wait(guard, [&] { return b.done; });
     }
 
 private:
     Workers() = default;
+
+    // More blocks wait than the workers awake could take, and a worker sleeps (under the lock). A
+    // worker woken and not yet running still counts as asleep: at worst one more is woken.
+    bool AnotherWorkerWanted() const { return idle_ > 0 && work_.size() > alive_ - idle_; }
+
+    // Waits for work under the lock, counted as idle meanwhile.
+    template <typename Wait>
+    auto IdleWait(Wait wait)
+    {
+        ++idle_;
+        auto result = wait();
+        --idle_;
+        return result;
+    }
 
     // Ends every thread and waits for them; called with the lock held, no stream open.
     void Stop(std::unique_lock<std::mutex>& guard)
@@ -184,14 +210,18 @@ private:
             while (!stopping_ && work_.empty()) {
                 if (open_ > 0) {
                     counting = false;
-                    workReady_.wait(guard);
+                    IdleWait([&] {
+                        workReady_.wait(guard);
+                        return true;
+                    });
                     continue;
                 }
                 if (!counting) {
                     counting = true;
                     idleEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(DeflateIdleMilliseconds);
                 }
-                if (workReady_.wait_until(guard, idleEnd) == std::cv_status::timeout && open_ == 0 &&
+                if (IdleWait([&] { return workReady_.wait_until(guard, idleEnd); }) == std::cv_status::timeout &&
+                    open_ == 0 &&
                     work_.empty() && !stopping_) {
                     --alive_;
                     return;
@@ -203,7 +233,10 @@ private:
             work_.pop_front();
             BlockDeflater* owner = b->owner;
             ++owner->running_;
+            const bool wake = AnotherWorkerWanted();
             guard.unlock();
+            if (wake)
+                workReady_.notify_one();
             if (!compressor || compressorLevel != owner->level_) {
                 compressor = std::make_unique<Compressor>(owner->level_);
                 compressorLevel = owner->level_;
@@ -213,7 +246,8 @@ private:
             b->failed = !ok;
             b->done = true;
             --owner->running_;
-            done_.notify_all();
+            if (b->waitedFor || owner->closing_)
+                done_.notify_all();
         }
     }
 
@@ -224,6 +258,7 @@ private:
     std::vector<std::thread> threadList_;
     unsigned threads_ = 0;      // the number the set was fitted to (1: no threads)
     unsigned alive_ = 0;        // threads that have not ended
+    std::size_t idle_ = 0;      // threads waiting for work
     unsigned open_ = 0;         // streams open
     bool stopping_ = false;
 };
@@ -356,7 +391,7 @@ std::unique_ptr<BlockDeflater::Block> BlockDeflater::SpareBlock()
     std::unique_ptr<Block> b = std::move(spare_.back());
     spare_.pop_back();
     b->made = b->given = 0;
-    b->done = b->failed = false;
+    b->done = b->failed = b->waitedFor = false;
     return b;
 }
 

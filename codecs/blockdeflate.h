@@ -88,4 +88,5 @@ private:
     std::unique_ptr<Compressor> own_;  // one thread: compresses in the caller's thread
     Workers* workers_ = nullptr;       // more threads: the shared set that compresses the blocks
     int running_ = 0;                  // blocks on a worker right now, under the set's lock
+    bool closing_ = false;             // the stream is being closed, under the set's lock
 };
