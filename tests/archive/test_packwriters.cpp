@@ -317,4 +317,35 @@ TEST_F(PackWriters, APackKilledWhileWritingLeavesNoBrokenArchiveAndNoLeftovers)
     EXPECT_EQ(names, (std::vector<std::string>{"next.zip", "old.zip"}));
 }
 
+// The members read ahead are opened through their folder, held since it was opened without
+// following a link: a source folder swapped for a link after the listing packs nothing of what
+// the link leads to (each member is asked about as unreadable, and skipped here).
+TEST_F(PackWriters, AFolderSwappedForALinkAfterTheListingPacksNothingThroughIt)
+{
+    const std::vector<std::string> names = {"a.txt", "b.txt", "c.txt"};
+    for (const std::string& name : names) {
+        Write("src/sub/" + name, "mine");
+        Write("lure/" + name, "what the link leads to");
+    }
+    answers.everyError = ErrorAnswer::Skip;
+    tzipcollection* zl = nullptr;
+    ASSERT_EQ(ZipOpenArchive("", zl, true, true), PackOk);
+    for (const std::string& name : names)
+        ASSERT_EQ(ZipAddFile(zl, Win("src/sub/" + name).c_str(), ("sub\\" + name).c_str(), 4, 0x5D8E7000, 0x20, -1),
+                  PackOk);
+    zl->SourceRoot = Win("src");
+    std::filesystem::rename(Host("src/sub"), Host("src/kept"));
+    std::filesystem::create_directory_symlink(Host("lure"), Host("src/sub"));
+    EXPECT_EQ(ZipWriteArchive(zl, "", Win("s.zip").c_str(), 6, false, "", 0), PackOk);
+    ZipFreeList(zl);
+    EXPECT_EQ(answers.errorQuestions.size(), names.size());
+    // An archive of no entries opens as no list.
+    ASSERT_EQ(ZipOpenArchive(Win("s.zip").c_str(), zl, false, true), PackOk);
+    const int count = zl != nullptr ? zl->Count() : 0;
+    for (int i = 0; i < count; ++i)
+        EXPECT_EQ(zl->At(i)->Get32(zipcd::Size), 4u) << i;
+    EXPECT_EQ(count, 0);
+    ZipFreeList(zl);
+}
+
 }  // namespace
