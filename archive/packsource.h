@@ -8,9 +8,11 @@
 // general way (OpenPackSource), which finds names as the host model does and asks about errors.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/host/safeopen.h"
 
