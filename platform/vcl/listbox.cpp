@@ -200,192 +200,283 @@ void ListBoxState::SelectRange(int a, int b, bool on)
 
 // ---- ListBoxState: messages ----
 
+// The LB_ messages, answered as USER's list box answers them. Each group below answers its own
+// messages and tells whether the message was one of them; any other message gives 0.
 LRESULT ListBoxState::Message(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    LRESULT result = 0;
+    if (ItemMessage(msg, wParam, lParam, result) || SelectionMessage(msg, wParam, lParam, result) ||
+        ViewMessage(msg, wParam, lParam, result))
+        return result;
+    return 0;
+}
+
+// LB_ADDSTRING, LB_INSERTSTRING: a string list keeps the text (sorted in by LB_ADDSTRING with
+// LBS_SORT, case ignored), any other list the item data; an index out of range appends.
+LRESULT ListBoxState::InsertString(UINT msg, int index, LPARAM lParam)
+{
+    const int n = Count();
+    const bool strings = (style & LBS_HASSTRINGS) != 0;
+    const std::string text = strings && lParam ? reinterpret_cast<const char*>(lParam) : "";
+    const std::uintptr_t data = strings ? 0 : static_cast<std::uintptr_t>(lParam);
+    if (msg != LB_INSERTSTRING || index < 0 || index > n)
+        index = n;
+    if (msg == LB_ADDSTRING && strings && (style & LBS_SORT)) {
+        index = 0;
+        while (index < n && strcasecmp(TextAt(index).c_str(), text.c_str()) <= 0)
+            ++index;
+    }
+    Insert(index, data, text);
+    return index;
+}
+
+// LB_RESETCONTENT: no rows, nothing selected, the view at the start.
+void ListBoxState::ResetContent()
+{
+    data_.clear();
+    text_.clear();
+    sel_.clear();
+    top_ = caret_ = anchor_ = 0;
+    curSel_ = -1;
+}
+
+// LB_SETCOUNT: the list holds count rows; rows beyond it go with their data, text and selection.
+LRESULT ListBoxState::SetCount(int count)
+{
+    if (count < 0)
+        return LB_ERR;
+    if (data_.size() > static_cast<size_t>(count))
+        data_.resize(static_cast<size_t>(count));
+    if (text_.size() > static_cast<size_t>(count))
+        text_.resize(static_cast<size_t>(count));
+    sel_.resize(static_cast<size_t>(count), false);
+    caret_ = std::clamp(caret_, 0, std::max(0, count - 1));
+    anchor_ = std::clamp(anchor_, 0, std::max(0, count - 1));
+    if (curSel_ >= count)
+        curSel_ = -1;
+    SetTop(top_);
+    return 0;
+}
+
+// LB_GETTEXT: a string list copies the text with its zero, any other list the item data.
+LRESULT ListBoxState::GetText(int index, LPARAM buffer) const
+{
+    if (index < 0 || index >= Count())
+        return LB_ERR;
+    if ((style & LBS_HASSTRINGS) == 0) {
+        const std::uintptr_t data = DataAt(index);
+        if (buffer)
+            std::memcpy(reinterpret_cast<void*>(buffer), &data, sizeof data);
+        return sizeof(std::uintptr_t);
+    }
+    const std::string& t = TextAt(index);
+    if (buffer)
+        std::memcpy(reinterpret_cast<char*>(buffer), t.c_str(), t.size() + 1);
+    return static_cast<LRESULT>(t.size());
+}
+
+// LB_SETITEMDATA.
+LRESULT ListBoxState::SetItemData(int index, LPARAM data)
+{
+    if (index < 0 || index >= Count())
+        return LB_ERR;
+    if (static_cast<size_t>(index) >= data_.size())
+        data_.resize(sel_.size(), 0);
+    data_[static_cast<size_t>(index)] = static_cast<std::uintptr_t>(data);
+    return 0;
+}
+
+// The messages of the rows themselves: adding, deleting, counting, their texts and data.
+bool ListBoxState::ItemMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result)
 {
     const int n = Count();
     const int w = static_cast<int>(static_cast<LONG>(wParam));
     switch (msg) {
-    case LB_GETCOUNT: return n;
+    case LB_GETCOUNT: result = n; return true;
     case LB_ADDSTRING:
-    case LB_INSERTSTRING: {
-        const bool strings = (style & LBS_HASSTRINGS) != 0;
-        const std::string text = strings && lParam ? reinterpret_cast<const char*>(lParam) : "";
-        const std::uintptr_t data = strings ? 0 : static_cast<std::uintptr_t>(lParam);
-        int index = msg == LB_INSERTSTRING ? w : n;
-        if (index < 0 || index > n)
-            index = n;
-        if (msg == LB_ADDSTRING && strings && (style & LBS_SORT)) {
-            index = 0;
-            while (index < n && strcasecmp(TextAt(index).c_str(), text.c_str()) <= 0)
-                ++index;
-        }
-        Insert(index, data, text);
-        return index;
-    }
+    case LB_INSERTSTRING: result = InsertString(msg, w, lParam); return true;
     case LB_DELETESTRING:
-        if (w < 0 || w >= n)
-            return LB_ERR;
+        if (w < 0 || w >= n) {
+            result = LB_ERR;
+            return true;
+        }
         Delete(w);
-        return Count();
-    case LB_RESETCONTENT:
-        data_.clear();
-        text_.clear();
-        sel_.clear();
-        top_ = caret_ = anchor_ = 0;
-        curSel_ = -1;
-        return 0;
-    case LB_SETCOUNT:
-        if (w < 0)
-            return LB_ERR;
-        if (data_.size() > static_cast<size_t>(w))
-            data_.resize(static_cast<size_t>(w));
-        if (text_.size() > static_cast<size_t>(w))
-            text_.resize(static_cast<size_t>(w));
-        sel_.resize(static_cast<size_t>(w), false);
-        caret_ = std::clamp(caret_, 0, std::max(0, w - 1));
-        anchor_ = std::clamp(anchor_, 0, std::max(0, w - 1));
-        if (curSel_ >= w) curSel_ = -1;
-        SetTop(top_);
-        return 0;
-    case LB_GETTEXTLEN:
-        return w >= 0 && w < n ? static_cast<LRESULT>(TextAt(w).size()) : LB_ERR;
-    case LB_GETTEXT: {
-        if (w < 0 || w >= n)
-            return LB_ERR;
-        if ((style & LBS_HASSTRINGS) == 0) {
-            const std::uintptr_t data = DataAt(w);
-            if (lParam)
-                std::memcpy(reinterpret_cast<void*>(lParam), &data, sizeof data);
-            return sizeof(std::uintptr_t);
-        }
-        const std::string& t = TextAt(w);
-        if (lParam)
-            std::memcpy(reinterpret_cast<char*>(lParam), t.c_str(), t.size() + 1);
-        return static_cast<LRESULT>(t.size());
+        result = Count();
+        return true;
+    case LB_RESETCONTENT: ResetContent(); result = 0; return true;
+    case LB_SETCOUNT: result = SetCount(w); return true;
+    case LB_GETTEXTLEN: result = w >= 0 && w < n ? static_cast<LRESULT>(TextAt(w).size()) : LB_ERR; return true;
+    case LB_GETTEXT: result = GetText(w, lParam); return true;
+    case LB_GETITEMDATA: result = w >= 0 && w < n ? static_cast<LRESULT>(DataAt(w)) : LB_ERR; return true;
+    case LB_SETITEMDATA: result = SetItemData(w, lParam); return true;
+    default: return false;
     }
-    case LB_GETITEMDATA:
-        return w >= 0 && w < n ? static_cast<LRESULT>(DataAt(w)) : LB_ERR;
-    case LB_SETITEMDATA:
-        if (w < 0 || w >= n)
-            return LB_ERR;
-        if (static_cast<size_t>(w) >= data_.size())
-            data_.resize(sel_.size(), 0);
-        data_[static_cast<size_t>(w)] = static_cast<std::uintptr_t>(lParam);
-        return 0;
-    case LB_GETSEL:
-        return w >= 0 && w < n ? (sel_[static_cast<size_t>(w)] ? 1 : 0) : LB_ERR;
-    case LB_SETSEL: {
-        // Several-selection lists only; index -1 means every item.
-        if (!multipleSel)
-            return LB_ERR;
-        const int index = static_cast<int>(lParam);
-        if (index == -1) {
-            std::fill(sel_.begin(), sel_.end(), wParam != 0);
-            return 0;
-        }
-        if (index < 0 || index >= n)
-            return LB_ERR;
-        sel_[static_cast<size_t>(index)] = wParam != 0;
+}
+
+// LB_SETSEL: several-selection lists only; index -1 means every item.
+LRESULT ListBoxState::SetSel(bool on, int index)
+{
+    if (!multipleSel)
+        return LB_ERR;
+    if (index == -1) {
+        std::fill(sel_.begin(), sel_.end(), on);
         return 0;
     }
-    case LB_GETSELCOUNT:
-        return multipleSel ? std::count(sel_.begin(), sel_.end(), true) : LB_ERR;
-    case LB_GETSELITEMS: {
-        if (!multipleSel)
-            return LB_ERR;
-        int* out = reinterpret_cast<int*>(lParam);
-        int k = 0;
-        for (int i = 0; i < n && k < w; ++i)
-            if (sel_[static_cast<size_t>(i)])
-                out[k++] = i;
-        return k;
+    if (index < 0 || index >= Count())
+        return LB_ERR;
+    sel_[static_cast<size_t>(index)] = on;
+    return 0;
+}
+
+// LB_GETSELITEMS: the indexes of the selected rows, at most room of them.
+LRESULT ListBoxState::GetSelItems(int room, LPARAM buffer) const
+{
+    if (!multipleSel)
+        return LB_ERR;
+    int* out = reinterpret_cast<int*>(buffer);
+    int k = 0;
+    for (int i = 0; i < Count() && k < room; ++i)
+        if (sel_[static_cast<size_t>(i)])
+            out[k++] = i;
+    return k;
+}
+
+// LB_SETCURSEL: single-selection lists only; -1 removes the selection.
+LRESULT ListBoxState::SetCurSel(int index)
+{
+    if (multipleSel)
+        return LB_ERR;
+    if (index < -1 || index >= Count()) {
+        SelectOnly(-1);
+        return LB_ERR;
     }
-    case LB_SELITEMRANGE:
-        if (!multipleSel)
-            return LB_ERR;
+    SelectOnly(index);
+    if (index >= 0) {
+        caret_ = index;
+        EnsureVisible(index);
+    }
+    return index;
+}
+
+// LB_SETCARETINDEX and LB_SETANCHORINDEX: the row must exist; the caret is scrolled into view.
+LRESULT ListBoxState::SetMark(UINT msg, int index)
+{
+    if (index < 0 || index >= Count())
+        return LB_ERR;
+    if (msg == LB_SETANCHORINDEX) {
+        anchor_ = index;
+        return 0;
+    }
+    caret_ = index;
+    EnsureVisible(index);
+    return 0;
+}
+
+// LB_SELITEMRANGE (the range in lParam's two words) and LB_SELITEMRANGEEX (first and last
+// index: selected when first <= last, else cleared): several-selection lists only.
+LRESULT ListBoxState::SelItemRange(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (!multipleSel)
+        return LB_ERR;
+    if (msg == LB_SELITEMRANGE) {
         SelectRange(LOWORD(static_cast<DWORD>(lParam)), HIWORD(static_cast<DWORD>(lParam)), wParam != 0);
         return 0;
-    case LB_SELITEMRANGEEX: {
-        if (!multipleSel)
-            return LB_ERR;
-        const int last = static_cast<int>(lParam);
-        SelectRange(w, last, w <= last);
-        return 0;
     }
-    case LB_SETCURSEL:
-        // Single-selection lists only; -1 removes the selection.
-        if (multipleSel)
-            return LB_ERR;
-        if (w < -1 || w >= n) {
-            SelectOnly(-1);
-            return LB_ERR;
-        }
-        SelectOnly(w);
-        if (w >= 0) {
-            caret_ = w;
-            EnsureVisible(w);
-        }
-        return w;
-    case LB_GETCURSEL:
-        // A several-selection list answers the caret.
-        return multipleSel ? (n == 0 ? LB_ERR : caret_) : curSel_;
+    const int first = static_cast<int>(static_cast<LONG>(wParam));
+    const int last = static_cast<int>(lParam);
+    SelectRange(first, last, first <= last);
+    return 0;
+}
+
+// The messages of the selection, the caret and the anchor.
+bool ListBoxState::SelectionMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result)
+{
+    const int n = Count();
+    const int w = static_cast<int>(static_cast<LONG>(wParam));
+    switch (msg) {
+    case LB_GETSEL: result = w >= 0 && w < n ? (sel_[static_cast<size_t>(w)] ? 1 : 0) : LB_ERR; return true;
+    case LB_SETSEL: result = SetSel(wParam != 0, static_cast<int>(lParam)); return true;
+    case LB_GETSELCOUNT: result = multipleSel ? std::count(sel_.begin(), sel_.end(), true) : LB_ERR; return true;
+    case LB_GETSELITEMS: result = GetSelItems(w, lParam); return true;
+    case LB_SELITEMRANGE:
+    case LB_SELITEMRANGEEX: result = SelItemRange(msg, wParam, lParam); return true;
+    case LB_SETCURSEL: result = SetCurSel(w); return true;
+    // A several-selection list answers the caret.
+    case LB_GETCURSEL: result = multipleSel ? (n == 0 ? LB_ERR : caret_) : curSel_; return true;
     case LB_SETCARETINDEX:
-        if (w < 0 || w >= n)
-            return LB_ERR;
-        caret_ = w;
-        EnsureVisible(w);
-        return 0;
-    case LB_GETCARETINDEX: return caret_;
-    case LB_SETANCHORINDEX:
-        if (w < 0 || w >= n)
-            return LB_ERR;
-        anchor_ = w;
-        return 0;
-    case LB_GETANCHORINDEX: return anchor_;
+    case LB_SETANCHORINDEX: result = SetMark(msg, w); return true;
+    case LB_GETCARETINDEX: result = caret_; return true;
+    case LB_GETANCHORINDEX: result = anchor_; return true;
+    default: return false;
+    }
+}
+
+// LB_SETHORIZONTALEXTENT: the list keeps the extent it is given (it never measures its rows
+// itself); a multi-column list ignores it. The rows scroll back as far as the new extent needs.
+void ListBoxState::SetHorizontalExtent(int extent)
+{
+    if (MultiColumn())
+        return;
+    extent_ = std::max(0, extent);
+    SetHorizontalPos(hpos_);
+}
+
+// LB_GETITEMRECT: an empty list still answers for row 0.
+LRESULT ListBoxState::GetItemRect(int index, LPARAM rect) const
+{
+    const int n = Count();
+    if (index < 0 || (index >= n && !(n == 0 && index == 0)))
+        return LB_ERR;
+    if (rect)
+        *reinterpret_cast<RECT*>(rect) = ItemRect(index);
+    return 1;
+}
+
+// LB_ITEMFROMPOINT: the nearest row in the low word, 1 in the high word when the point lies
+// outside the client area or on no row.
+LRESULT ListBoxState::ItemFromPoint(LPARAM point) const
+{
+    const int x = static_cast<SHORT>(LOWORD(static_cast<DWORD>(point)));
+    const int y = static_cast<SHORT>(HIWORD(static_cast<DWORD>(point)));
+    const bool outside = x < 0 || y < 0 || x >= clientWidth || y >= clientHeight;
+    const int i = ItemAt(x, y);
+    const RECT r = i >= 0 ? ItemRect(i) : RECT{};
+    const bool onItem = i >= 0 && x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+    return static_cast<LRESULT>(MAKELONG(static_cast<WORD>(std::max(i, 0)), (outside || !onItem) ? 1 : 0));
+}
+
+// The messages of the view: the top row, the rows' sizes, sideways scrolling, where rows stand.
+bool ListBoxState::ViewMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result)
+{
+    const int n = Count();
+    const int w = static_cast<int>(static_cast<LONG>(wParam));
+    result = 0;
+    switch (msg) {
     case LB_SETTOPINDEX:
         if (w < 0 || (w >= n && n > 0))
-            return LB_ERR;
-        SetTop(w);
-        return 0;
-    case LB_GETTOPINDEX: return top_;
+            result = LB_ERR;
+        else
+            SetTop(w);
+        return true;
+    case LB_GETTOPINDEX: result = top_; return true;
     case LB_SETITEMHEIGHT:
-        if (lParam <= 0 || lParam > 255)
-            return LB_ERR;
+        if (lParam <= 0 || lParam > 255) {
+            result = LB_ERR;
+            return true;
+        }
         itemHeight = static_cast<int>(lParam);
         SetTop(top_);
-        return 0;
-    case LB_GETITEMHEIGHT: return itemHeight;
-    case LB_GETHORIZONTALEXTENT: return extent_;
-    case LB_SETHORIZONTALEXTENT:
-        // The list keeps the extent it is given (it never measures its rows itself); a
-        // multi-column list ignores it. The rows scroll back as far as the new extent needs.
-        if (MultiColumn())
-            return 0;
-        extent_ = std::max(0, w);
-        SetHorizontalPos(hpos_);
-        return 0;
+        return true;
+    case LB_GETITEMHEIGHT: result = itemHeight; return true;
+    case LB_GETHORIZONTALEXTENT: result = extent_; return true;
+    case LB_SETHORIZONTALEXTENT: SetHorizontalExtent(w); return true;
     case LB_SETCOLUMNWIDTH:
         columnWidth = std::max(1, w);
         SetTop(top_);
-        return 0;
-    case LB_GETITEMRECT: {
-        if (w < 0 || (w >= n && !(n == 0 && w == 0)))
-            return LB_ERR;
-        if (lParam)
-            *reinterpret_cast<RECT*>(lParam) = ItemRect(w);
-        return 1;
-    }
-    case LB_ITEMFROMPOINT: {
-        const int x = static_cast<SHORT>(LOWORD(static_cast<DWORD>(lParam)));
-        const int y = static_cast<SHORT>(HIWORD(static_cast<DWORD>(lParam)));
-        const bool outside = x < 0 || y < 0 || x >= clientWidth || y >= clientHeight;
-        const int i = ItemAt(x, y);
-        const RECT r = i >= 0 ? ItemRect(i) : RECT{};
-        const bool onItem = i >= 0 && x >= r.left && x < r.right && y >= r.top && y < r.bottom;
-        return static_cast<LRESULT>(MAKELONG(static_cast<WORD>(std::max(i, 0)), (outside || !onItem) ? 1 : 0));
-    }
-    default:
-        return 0;
+        return true;
+    case LB_GETITEMRECT: result = GetItemRect(w, lParam); return true;
+    case LB_ITEMFROMPOINT: result = ItemFromPoint(lParam); return true;
+    default: return false;
     }
 }
 

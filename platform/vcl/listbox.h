@@ -65,6 +65,23 @@ public:
     void SetTop(int index);
 
 private:
+    // The LB_ messages by group; each answers its own messages in result and gives true.
+    bool ItemMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    bool SelectionMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    bool ViewMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    LRESULT InsertString(UINT msg, int index, LPARAM lParam);
+    void ResetContent();
+    LRESULT SetCount(int count);
+    LRESULT GetText(int index, LPARAM buffer) const;
+    LRESULT SetItemData(int index, LPARAM data);
+    LRESULT SetSel(bool on, int index);
+    LRESULT GetSelItems(int room, LPARAM buffer) const;
+    LRESULT SetCurSel(int index);
+    LRESULT SetMark(UINT msg, int index);
+    LRESULT SelItemRange(UINT msg, WPARAM wParam, LPARAM lParam);
+    void SetHorizontalExtent(int extent);
+    LRESULT GetItemRect(int index, LPARAM rect) const;
+    LRESULT ItemFromPoint(LPARAM point) const;
     void Insert(int index, std::uintptr_t data, const std::string& text);
     void Delete(int index);
     void SelectOnly(int index);
