@@ -1038,152 +1038,267 @@ Step HoldFolders(EngineRun& run, LPCSTR source, LPCSTR target, MoveBatch* batch,
     }
 }
 
-// listed: the entry as a tree's listing holds it; else, with holdFolders, the single file's folders
-// are held for its copy (HeldPair).
-CopyResult CopySourceFile(EngineRun& run, LPCSTR sourceIn, char* target, int kind, bool insideTree, SpeedMeter* stats,
-                          const ListedSource* listed, MoveBatch* pathBatch, bool holdFolders)
+// What one file's copy is asked to do (CopyOneFile, MoveOneFileInBatch, CopyListedFile).
+struct FileCopyRequest {
+    LPCSTR source = nullptr;
+    char* target = nullptr;  // 260 bytes; the questions may give it another name
+    int kind = 1;            // 1 copy, 3 move, 4 shortcut
+    bool insideTree = false;
+    SpeedMeter* stats = nullptr;
+    // The entry as a tree's listing holds it; none: the source is looked at by its path.
+    const ListedSource* listed = nullptr;
+    // A move's batch, for a source named by its path.
+    MoveBatch* pathBatch = nullptr;
+    // Without listed: the single file's folders are held for its copy (HeldPair).
+    bool holdFolders = false;
+};
+
+// One file's copy in the steps CopyOneFile takes: the names prepared, the source looked at and
+// opened, the target settled, the data copied into a private file that then takes the target's
+// place with the source's time and attributes, and a move's source deleted once its copy is there.
+class FileCopy {
+public:
+    FileCopy(EngineRun& run, const FileCopyRequest& request);
+    CopyResult Run();
+
+private:
+    void PrepareNames();
+    void ShowNames();
+    CopyResult CopyShortcut();
+    Step HoldSingleFile();
+    Step CopyWhatIsNoFile();
+    Step OpenTheSource();
+    Step SettleTheTarget();
+    Step WriteTheCopy(TempTarget& tmp);
+    Step PlaceTheCopy(TempTarget& tmp);
+    CopyResult SourceAfterMove();
+    const ListedSource* TargetFolder() const;
+
+    EngineRun& run_;
+    FileCopyRequest request_;
+    char source_[260];
+    char* target_;
+    bool removable_ = false;
+    bool namesShown_ = false;
+    HeldPair pair_;
+    bool pairHeld_ = false;
+    // A move's source that waits for the batch's flush.
+    MoveBatch* batch_ = nullptr;
+    CopyState st_;
+    // The target as named before the questions: its held folder serves only while it stays so.
+    std::string givenTarget_;
+    SourceFile src_;
+    bool timeRead_ = false;
+    bool replace_ = false;
+};
+
+FileCopy::FileCopy(EngineRun& run, const FileCopyRequest& request)
+    : run_(run), request_(request), target_(request.target)
 {
-    char source[260];
-    std::snprintf(source, sizeof source, "%s", sourceIn);
+    std::snprintf(source_, sizeof source_, "%s", request.source);
+}
+
+CopyResult FileCopy::Run()
+{
+    PrepareNames();
+    if (request_.listed == nullptr || NamesDue())
+        ShowNames();
+    if (request_.kind == 4)
+        return CopyShortcut();
+    if (const Step held = HoldSingleFile())
+        return *held;
+    if (const Step other = CopyWhatIsNoFile())
+        return *other;
+    if (const Step opened = OpenTheSource())
+        return *opened;
+    if (const Step settled = SettleTheTarget())
+        return *settled;
+    TempTarget tmp;
+    if (const Step written = WriteTheCopy(tmp))
+        return *written;
+    if (const Step placed = PlaceTheCopy(tmp))
+        return *placed;
+    return request_.kind == 3 ? SourceAfterMove() : CopyResult::Copied;
+}
+
+// Outside long-name mode both names in capitals and the target an 8.3 name; whether a floppy
+// drive (A: or B:) takes part.
+void FileCopy::PrepareNames()
+{
     if (!LongNameMode) {
-        UpperCase(source);
-        UpperCase(target);
-        MakeName83(target);
+        UpperCase(source_);
+        UpperCase(target_);
+        MakeName83(target_);
     }
-    const bool removable = source[0] == 'A' || source[0] == 'B' || target[0] == 'A' || target[0] == 'B' ||
-                           source[0] == 'a' || source[0] == 'b' || target[0] == 'a' || target[0] == 'b';
-    // The names of a tree's small files pass faster than anyone reads them: they are shown at
-    // most every kMessageEveryMs, and always for a file with a percent line or a question.
-    bool namesShown = false;
-    auto showNames = [&] {
-        if (!namesShown)
-            run.Progress().ShowNames(source, target);
-        namesShown = true;
-    };
-    if (listed == nullptr || NamesDue())
-        showNames();
+    const auto floppy = [](char letter) { return letter == 'A' || letter == 'B' || letter == 'a' || letter == 'b'; };
+    removable_ = floppy(source_[0]) || floppy(target_[0]);
+}
 
-    if (kind == 4) {
-        if (!run.Start().renameCopied && FsSamePath(source, target)) {
-            run.Report(StandardNotice::CopyOntoSelf);
-            return CopyResult::Refused;
-        }
-        ProcessPendingMessages();
-        if (run.Cancelled())
-            return CopyResult::UserAbort;
-        return ShortcutCopyResult(MakeShortcutOne(run, source, target));
-    }
-    HeldPair pair;
-    const bool pairHeld = listed == nullptr && holdFolders;
-    if (pairHeld) {
-        if (const Step held = HoldFolders(run, source, target, pathBatch, pair))
-            return *held;
-        listed = &pair.listed;
-        pathBatch = nullptr;
-    }
+// The names of a tree's small files pass faster than anyone reads them: they are shown at most
+// every kMessageEveryMs, and always for a file with a percent line or a question.
+void FileCopy::ShowNames()
+{
+    if (!namesShown_)
+        run_.Progress().ShowNames(source_, target_);
+    namesShown_ = true;
+}
 
-    // What the source is, never following a link: a link is copied as a link, and a device, FIFO
-    // or socket is never opened (its read could block or never end).
+// Kind 4: a shortcut instead of a copy, never onto its own source.
+CopyResult FileCopy::CopyShortcut()
+{
+    if (!run_.Start().renameCopied && FsSamePath(source_, target_)) {
+        run_.Report(StandardNotice::CopyOntoSelf);
+        return CopyResult::Refused;
+    }
+    ProcessPendingMessages();
+    if (run_.Cancelled())
+        return CopyResult::UserAbort;
+    return ShortcutCopyResult(MakeShortcutOne(run_, source_, target_));
+}
+
+// A single file's folders are held for its copy; from then on it is copied as a listed one.
+Step FileCopy::HoldSingleFile()
+{
+    pairHeld_ = request_.listed == nullptr && request_.holdFolders;
+    if (!pairHeld_)
+        return kGoOn;
+    if (const Step held = HoldFolders(run_, source_, target_, request_.pathBatch, pair_))
+        return held;
+    request_.listed = &pair_.listed;
+    request_.pathBatch = nullptr;
+    return kGoOn;
+}
+
+// What the source is, never following a link: a link is copied as a link, and a device, FIFO or
+// socket is never opened (its read could block or never end).
+Step FileCopy::CopyWhatIsNoFile()
+{
+    const ListedSource* listed = request_.listed;
     kvhost::EntryIdentity what;
     if (listed != nullptr)
         what.kind = listed->kind;
-    else if (!kvhost::IdentifyEntry(source, what))
+    else if (!kvhost::IdentifyEntry(source_, what))
         what.kind = kvhost::EntryKind::None;
     // A move's source that waits for the batch's flush: held in its listed folder, or by path.
-    MoveBatch* batch = kind == 3 && listed == nullptr ? pathBatch : nullptr;
-    if (kind == 3 && listed != nullptr && listed->sourceDir >= 0 && listed->batchFolder >= 0)
-        batch = listed->batch;
+    const bool move = request_.kind == 3;
+    batch_ = move && listed == nullptr ? request_.pathBatch : nullptr;
+    if (move && listed != nullptr && listed->sourceDir >= 0 && listed->batchFolder >= 0)
+        batch_ = listed->batch;
     if (what.kind == kvhost::EntryKind::Link)
-        return CopyLink(run, source, target, kind, batch, listed);
+        return CopyLink(run_, source_, target_, request_.kind, batch_, listed);
     if (what.kind == kvhost::EntryKind::Special) {
         // A device, FIFO or socket is never read: Retry could only ask again.
-        const ErrorAnswer answer = run.Error({FileProblem::CannotRead, source, ErrorChoices::SkipRetrySkipAllAbort});
+        const ErrorAnswer answer = run_.Error({FileProblem::CannotRead, source_, ErrorChoices::SkipRetrySkipAllAbort});
         return answer == ErrorAnswer::Skip ? CopyResult::Skipped : CopyResult::Stopped;
     }
+    return kGoOn;
+}
 
-    CopyState st;
-    st.sourceAttr = listed != nullptr ? listed->attributes : FsGetAttr(source);
+// The open folder of a listing's target, only while the questions leave the target's name as it was.
+const ListedSource* FileCopy::TargetFolder() const
+{
+    const ListedSource* listed = request_.listed;
+    return listed != nullptr && listed->targetDir >= 0 && listed->targetHostDir != nullptr && givenTarget_ == target_
+               ? listed
+               : nullptr;
+}
+
+// The source opened (in its listed folder where it has one) and its attributes, size and time read.
+Step FileCopy::OpenTheSource()
+{
+    const ListedSource* listed = request_.listed;
+    st_.sourceAttr = listed != nullptr ? listed->attributes : FsGetAttr(source_);
     LastFileError = 0;
+    givenTarget_ = target_;
+    const ListedSource* sourceFolder = listed != nullptr && listed->sourceDir >= 0 ? listed : nullptr;
+    if (const Step opened = OpenSource(run_, source_, sourceFolder, src_))
+        return opened;
+    if (const Step state = ReadSourceState(run_, source_, listed, src_, st_, timeRead_))
+        return state;
+    if (st_.size > kBlock)
+        ShowNames();
+    run_.Progress().ShowPercent(0, !request_.insideTree);
+    return kGoOn;
+}
 
-    // The open folders of a listing, the target's only while the questions leave its name as it was.
-    std::string givenTarget = target;
-    const bool held = listed != nullptr;
-    const ListedSource* sourceFolder = held && listed->sourceDir >= 0 ? listed : nullptr;
-    auto targetFolder = [&]() -> const ListedSource* {
-        return held && listed->targetDir >= 0 && listed->targetHostDir != nullptr && givenTarget == target ? listed
-                                                                                                              : nullptr;
-    };
-
-    SourceFile src;
-    if (const Step opened = OpenSource(run, source, sourceFolder, src))
-        return *opened;
-    bool timeRead = false;
-    if (const Step state = ReadSourceState(run, source, listed, src, st, timeRead))
-        return *state;
-    if (st.size > kBlock)
-        showNames();
-    run.Progress().ShowPercent(0, !insideTree);
-
-    // Settling the target, again after every new name.
-    bool replace = false;
+// Settling the target, again after every new name.
+Step FileCopy::SettleTheTarget()
+{
     ReadSources reading;
-    reading.AddOpen(source, static_cast<int>(src.handle));
+    reading.AddOpen(source_, static_cast<int>(src_.handle));
     // A single file's target folder made by the free-space question is held from then on.
     FolderMade folderMade;
-    if (pairHeld)
-        folderMade = [&](kvhost::FolderHandle& folder, const std::string& host) {
-            pair.HoldTarget(folder, host, target);
-            givenTarget = target;
+    if (pairHeld_)
+        folderMade = [this](kvhost::FolderHandle& folder, const std::string& host) {
+            pair_.HoldTarget(folder, host, target_);
+            givenTarget_ = target_;
         };
-    if (const Step settled = SettleTarget(run, source, target, removable, st, reading, static_cast<int>(src.handle),
-                                          targetFolder, showNames, folderMade, replace))
-        return *settled;
+    return SettleTarget(
+        run_, source_, target_, removable_, st_, reading, static_cast<int>(src_.handle),
+        [this] { return TargetFolder(); }, [this] { ShowNames(); }, folderMade, replace_);
+}
 
-    // The copy goes to a new private file; without one, nothing is written in place.
-    TempTarget tmp;
-    while (!tmp.Create(target, targetFolder(), !replace)) {
-        const ErrorAnswer answer = AskWriteError(run, target);
+// The copy goes to a new private file with the source's permission bits and exact time; without
+// one, nothing is written in place.
+Step FileCopy::WriteTheCopy(TempTarget& tmp)
+{
+    while (!tmp.Create(target_, TargetFolder(), !replace_)) {
+        const ErrorAnswer answer = AskWriteError(run_, target_);
         if (answer != ErrorAnswer::Retry)
             return AfterWriteError(answer);
     }
-    const DataResult data = CopyData(run, src, tmp, target, st, insideTree, stats, targetFolder());
+    const DataResult data =
+        CopyData(run_, src_, tmp, target_, st_, request_.insideTree, request_.stats, TargetFolder());
     if (data == DataResult::Aborted)
         return CopyResult::UserAbort;
     bool good = data == DataResult::Done;
     if (good) {
         // The permission bits and the exact time of the source, beneath the DOS attributes.
-        good = kvhost::CopyHandleMetadata(static_cast<int>(src.handle), tmp.fd,
-                                          src.statusKnown ? &src.status : nullptr) == 0;
-        good = tmp.Finish(replace || (kind == 3 && batch == nullptr)) && good;
+        good = kvhost::CopyHandleMetadata(static_cast<int>(src_.handle), tmp.fd,
+                                          src_.statusKnown ? &src_.status : nullptr) == 0;
+        good = tmp.Finish(replace_ || (request_.kind == 3 && batch_ == nullptr)) && good;
     }
     if (!good) {
         tmp.Discard();
-        src.Close();
-        return ReportDataFailure(run, data == DataResult::Done ? DataResult::Failed : data, source);
+        src_.Close();
+        return ReportDataFailure(run_, data == DataResult::Done ? DataResult::Failed : data, source_);
     }
-    const int bit = DriveBit(target);
+    return kGoOn;
+}
+
+// The copy takes the target's name; then its DOS time and attributes, learning on the way whether
+// the target's drive keeps a file's time.
+Step FileCopy::PlaceTheCopy(TempTarget& tmp)
+{
+    const int bit = DriveBit(target_);
     const bool learnTime = (TimeKeepingDrives & (1u << bit)) == 0;
-    if (learnTime && !timeRead) {
-        st.time = FsGetFileTime(src.handle);
+    if (learnTime && !timeRead_) {
+        st_.time = FsGetFileTime(src_.handle);
         LastFileError = 0;
     }
-    src.Close();
-    if (const Step placed = PlaceCopy(run, tmp, target, replace, targetFolder()))
-        return *placed;
+    src_.Close();
+    if (const Step placed = PlaceCopy(run_, tmp, target_, replace_, TargetFolder()))
+        return placed;
+    KeepTimeAndAttributes(target_, st_, learnTime, bit, TargetFolder());
+    return kGoOn;
+}
 
-    KeepTimeAndAttributes(target, st, learnTime, bit, targetFolder());
+// A move's source goes only when its copy is all there (looked at in its open folder when held).
+CopyResult FileCopy::SourceAfterMove()
+{
+    kvhost::EntryIdentity placed;
+    const ListedSource* const in = TargetFolder();
+    const bool found = in != nullptr ? kvhost::IdentifyEntryAt(in->targetDir, in->hostName.c_str(), placed)
+                                     : TargetEntry(target_, placed);
+    if (!found || placed.size < st_.size)
+        return CopyResult::Stopped;
+    return SourceGoes(run_, source_, batch_, request_.listed);
+}
 
-    if (kind == 3) {
-        // The source goes only when its copy is all there (looked at in its open folder when held).
-        kvhost::EntryIdentity placed;
-        const ListedSource* const in = targetFolder();
-        const bool found = in != nullptr ? kvhost::IdentifyEntryAt(in->targetDir, in->hostName.c_str(), placed)
-                                         : TargetEntry(target, placed);
-        if (!found || placed.size < st.size)
-            return CopyResult::Stopped;
-        return SourceGoes(run, source, batch, listed);
-    }
-    return CopyResult::Copied;
+CopyResult CopySourceFile(EngineRun& run, const FileCopyRequest& request)
+{
+    FileCopy copy(run, request);
+    return copy.Run();
 }
 
 }  // namespace
@@ -1191,18 +1306,21 @@ CopyResult CopySourceFile(EngineRun& run, LPCSTR sourceIn, char* target, int kin
 CopyResult CopyOneFile(EngineRun& run, LPCSTR source, char* target, int kind, bool /*preallocate*/, bool insideTree,
                        SpeedMeter* stats)
 {
-    return CopySourceFile(run, source, target, kind, insideTree, stats, nullptr, nullptr, true);
+    return CopySourceFile(run, {.source = source, .target = target, .kind = kind, .insideTree = insideTree,
+                                .stats = stats, .holdFolders = true});
 }
 
 CopyResult MoveOneFileInBatch(EngineRun& run, LPCSTR source, char* target, SpeedMeter* stats, MoveBatch& batch)
 {
-    return CopySourceFile(run, source, target, 3, false, stats, nullptr, &batch, true);
+    return CopySourceFile(run, {.source = source, .target = target, .kind = 3, .stats = stats, .pathBatch = &batch,
+                                .holdFolders = true});
 }
 
 CopyResult CopyListedFile(EngineRun& run, LPCSTR source, char* target, int kind, SpeedMeter* stats,
                           const ListedSource& listed)
 {
-    return CopySourceFile(run, source, target, kind, true, stats, &listed, nullptr, false);
+    return CopySourceFile(run, {.source = source, .target = target, .kind = kind, .insideTree = true,
+                                .stats = stats, .listed = &listed});
 }
 
 std::string TargetNames::HostNameFor(const std::string& windowsName)
