@@ -17,40 +17,13 @@ bool StandsAsItIs(unsigned char c)
     return c >= 0x80 || std::isalnum(c) != 0 || std::strchr("._-+,:@/", c) != nullptr;
 }
 
-// Reads a double-quoted span from the character after its opening quote: 2n backslashes before a
-// quote give n and the quote ends the span, 2n+1 give n and a literal quote; "" gives a quote;
-// other characters stand. A span without its closing quote runs to the end. Gives the index after
-// the span.
+// Reads a double-quoted span from the character after its opening quote, as a program reads
+// its command line (kvwin::ReadCommandLineText). A span without its closing quote runs to the
+// end. Gives the index after the span.
 size_t ReadQuotedSpan(const std::string& s, size_t i, std::string& out)
 {
-    while (i < s.size()) {
-        if (s[i] == '\\') {
-            size_t n = 0;
-            while (i < s.size() && s[i] == '\\') {
-                ++n;
-                ++i;
-            }
-            if (i < s.size() && s[i] == '"') {
-                out.append(n / 2, '\\');
-                if (n % 2 == 0)
-                    return i + 1;
-                out += '"';
-                ++i;
-            } else {
-                out.append(n, '\\');
-            }
-        } else if (s[i] == '"') {
-            if (i + 1 < s.size() && s[i + 1] == '"') {
-                out += '"';
-                i += 2;
-            } else {
-                return i + 1;
-            }
-        } else {
-            out += s[i++];
-        }
-    }
-    return i;
+    bool quoted = true;
+    return kvwin::ReadCommandLineText(s, i, quoted, out, true);
 }
 
 bool IsWindowsDrivePath(const std::string& s, size_t i)

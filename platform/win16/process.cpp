@@ -149,6 +149,41 @@ size_t SplitProgramName(std::string_view s, std::vector<std::string>& out)
 
 namespace kvwin {
 
+size_t ReadCommandLineText(std::string_view s, size_t i, bool& quoted, std::string& out, bool endAtClosingQuote)
+{
+    while (i < s.size() && (quoted || !IsBlank(s[i]))) {
+        if (s[i] == '\\') {
+            size_t n = 0;
+            while (i < s.size() && s[i] == '\\') {
+                ++n;
+                ++i;
+            }
+            if (i < s.size() && s[i] == '"') {
+                out.append(n / 2, '\\');
+                if (n % 2 == 1) {
+                    out += '"';
+                    ++i;
+                }
+            } else {
+                out.append(n, '\\');
+            }
+        } else if (s[i] == '"') {
+            if (quoted && i + 1 < s.size() && s[i + 1] == '"') {
+                out += '"';  // "" inside quotes
+                i += 2;
+                continue;
+            }
+            quoted = !quoted;
+            ++i;
+            if (!quoted && endAtClosingQuote)
+                return i;
+        } else {
+            out += s[i++];
+        }
+    }
+    return i;
+}
+
 std::vector<std::string> SplitCommandLine(std::string_view s)
 {
     std::vector<std::string> out;
@@ -160,34 +195,7 @@ std::vector<std::string> SplitCommandLine(std::string_view s)
             break;
         std::string arg;
         bool quoted = false;
-        while (i < s.size() && (quoted || !IsBlank(s[i]))) {
-            if (s[i] == '\\') {
-                size_t n = 0;
-                while (i < s.size() && s[i] == '\\') {
-                    ++n;
-                    ++i;
-                }
-                if (i < s.size() && s[i] == '"') {
-                    arg.append(n / 2, '\\');
-                    if (n % 2 == 1) {
-                        arg += '"';
-                        ++i;
-                    }
-                } else {
-                    arg.append(n, '\\');
-                }
-            } else if (s[i] == '"') {
-                if (quoted && i + 1 < s.size() && s[i + 1] == '"') {
-                    arg += '"';  // "" inside quotes
-                    i += 2;
-                } else {
-                    quoted = !quoted;
-                    ++i;
-                }
-            } else {
-                arg += s[i++];
-            }
-        }
+        i = ReadCommandLineText(s, i, quoted, arg, false);
         out.push_back(arg);
     }
     return out;

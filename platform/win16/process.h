@@ -25,11 +25,18 @@ namespace kvwin {
 constexpr HANDLE kFirstProcessHandle = 0x40000000;
 constexpr HANDLE kLastProcessHandle = 0x4FFFFFF0;
 
-// Splits a command line as Windows programs do: blanks and tabs separate; double quotes group
-// (a "" inside quotes is one quote); 2n backslashes before a quote are n backslashes and the
-// quote counts, 2n+1 are n backslashes and a literal quote; other backslashes are literal. The
-// program name (first argument) runs to the next quote when quoted, else to the next blank,
-// with no backslash rules, as Windows reads it.
+// Reads one argument's text from index i of a command line as Windows programs read it: a blank
+// or tab outside double quotes ends it; a double quote opens or closes a quoted part (a "" inside
+// one is one quote); 2n backslashes before a quote are n backslashes and the quote counts, 2n+1
+// are n backslashes and a literal quote; other backslashes are literal. quoted tells whether i
+// stands inside quotes and carries that out; with endAtClosingQuote the text ends right after
+// the quote that closes a quoted part. Gives the index after what was read.
+size_t ReadCommandLineText(std::string_view commandLine, size_t i, bool& quoted, std::string& out,
+                           bool endAtClosingQuote);
+
+// Splits a command line as Windows programs do: blanks and tabs separate the arguments, each read
+// by ReadCommandLineText. The program name (first argument) runs to the next quote when quoted,
+// else to the next blank, with no backslash rules, as Windows reads it.
 std::vector<std::string> SplitCommandLine(std::string_view commandLine);
 
 // Joins arguments into one command line that SplitCommandLine gives back unchanged.

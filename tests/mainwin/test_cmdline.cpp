@@ -499,4 +499,28 @@ TEST(CmdLineText, QuotingAndTheShellsText)
         EXPECT_EQ(ShellTextOfCmdLine(s.line), s.shell) << s.line;
 }
 
+// A quoted span the command line unquotes reads as a program reads the same argument, the
+// backslashes before a "" inside quotes too.
+TEST(CmdLineText, UnquotingReadsAsTheWindowsSplit)
+{
+    struct Row {
+        const char* text;
+        const char* read;
+    };
+    const Row rows[] = {
+        {R"("a\\""b")", R"(a\"b)"},  // 2n backslashes, then "" inside quotes: n backslashes and a quote
+        {R"("c\\\"d")", R"(c\"d)"},  // 2n+1 backslashes: n backslashes and a literal quote
+        {R"("e""f")", R"(e"f)"},     // "" inside quotes: one quote
+        {R"("g\\")", R"(g\)"},       // 2n backslashes before the closing quote: n backslashes
+        {R"("h\i j")", R"(h\i j)"},  // other backslashes and blanks stand
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.text);
+        EXPECT_EQ(UnquoteCmdLineText(r.text), r.read);
+        const std::vector<std::string> split = kvwin::SplitCommandLine(std::string("p ") + r.text);
+        ASSERT_EQ(split.size(), 2u);
+        EXPECT_EQ(split[1], r.read);
+    }
+}
+
 }  // namespace
