@@ -12,6 +12,7 @@
 #include <iterator>
 
 #include "foundation/datetime.h"
+#include "foundation/enginequestions.h"
 #include "foundation/fileio.h"
 #include "foundation/general.h"
 #include "foundation/langunit.h"
@@ -237,6 +238,55 @@ std::string StampedHead(const char* verb)
 {
     const std::string stamp = LocalStampNow();
     return stamp.empty() ? std::string() : std::string(verb) + " (" + stamp + "): ";
+}
+
+int LocalEntryKind(const std::string& windowsPath)
+{
+    const auto host = kvhost::HostPathOf(windowsPath);
+    struct stat st {};
+    if (!host || ::lstat(host->c_str(), &st) != 0)
+        return 0;
+    if (S_ISLNK(st.st_mode))
+        return 3;
+    return S_ISDIR(st.st_mode) ? 2 : 1;
+}
+
+LocalTreeEntries ListLocalTreeEntries(const std::string& localDir)
+{
+    LocalTreeEntries entries;
+    SearchRecord found;
+    FsFindFirst((localDir + "*.*").c_str(), 0x37, found);
+    while (LastFileError == 0) {
+        const std::string entry = found.Name;
+        // An empty name would be the folder itself, sent into itself without end.
+        if (!entry.empty() && entry != "." && entry != "..") {
+            const int kind = LocalEntryKind(localDir + entry);
+            if (kind == 2)
+                entries.folders.push_back(entry);
+            else if (kind == 1)
+                entries.files.push_back(entry);
+        }
+        FsFindNext(found);
+    }
+    FsFindClose(found);
+    return entries;
+}
+
+std::string UploadTreeName(std::string name, std::int16_t options)
+{
+    if (options & 2)
+        for (char& c : name)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name;
+}
+
+bool GoOnAfterFailedUpload(const std::string& entry)
+{
+    ChoiceQuestion q;
+    q.text = LangStr(1202);
+    q.caption = entry;
+    q.buttons = "&Yes;&No";
+    return TheEngineQuestions().AskChoice(q) == 0;
 }
 
 std::string TransferSpeedLine(const std::string& source, const std::string& target, std::uint64_t bytes,

@@ -351,6 +351,23 @@ constexpr WORD kTextUpload = 1188;
 // The default text-mode masks of the FTP and cable transports.
 extern const char* const DefaultTextMasks;
 
+// ---- a local tree sent up (PutDirTree) ----
+
+// The kind of a local path, without following a final link: 0 none, 1 file, 2 folder, 3 link.
+[[nodiscard]] int LocalEntryKind(const std::string& windowsPath);
+// The entries of a local folder (its path ends in a backslash) that an upload of its tree sends:
+// its files and its folders, in the order the folder lists them. A link is never followed: it may
+// lead out of the tree.
+struct LocalTreeEntries {
+    std::vector<std::string> files;
+    std::vector<std::string> folders;
+};
+[[nodiscard]] LocalTreeEntries ListLocalTreeEntries(const std::string& localDir);
+// A local name as the upload of a tree gives it the server: in lower case when the options hold 2.
+[[nodiscard]] std::string UploadTreeName(std::string name, std::int16_t options);
+// A file of the tree could not be sent: asks whether the upload goes on ("Yes") or stops.
+[[nodiscard]] bool GoOnAfterFailedUpload(const std::string& entry);
+
 // ---- the download target ----
 
 // Where every transport's GetFile writes: the name is checked, then the data goes to a new

@@ -32,18 +32,6 @@ constexpr int kMaxRequests = 5;
 // A folder page larger than this is not read (no proxy sends one for a real folder).
 constexpr std::int64_t kListingMax = 64LL << 20;
 
-// The kind of a local path, without following a final link: 0 none, 1 file, 2 folder, 3 link.
-int LocalPathKind(const std::string& windowsPath)
-{
-    const auto host = kvhost::HostPathOf(windowsPath);
-    struct stat st {};
-    if (!host || ::lstat(host->c_str(), &st) != 0)
-        return 0;
-    if (S_ISLNK(st.st_mode))
-        return 3;
-    return S_ISDIR(st.st_mode) ? 2 : 1;
-}
-
 // The whole of a small local file; false when it cannot be read or is too large.
 bool ReadLocalFile(const std::string& name, std::string& text)
 {
@@ -508,7 +496,7 @@ std::int16_t THttpProxyFtp::GetFile(const char* remoteName, const char* localNam
     const std::string local = localName != nullptr ? localName : "";
     const std::string path = !remote.empty() && remote.front() == '/' ? remote : CurrentDir + remote;
     std::int16_t result = TransferFailed;
-    if (resume || LocalPathKind(local) == 0) {
+    if (resume || LocalEntryKind(local) == 0) {
         // The client writes through the download target: a broken transfer never replaces a file.
         result = ProxyDownload(path, local, remoteSize, resume);
     } else {
@@ -563,7 +551,7 @@ std::int16_t THttpProxyFtp::PutDirTree(const char* localDir, const char* remoteN
     if (local.empty() || local.back() != '\\')
         local += '\\';
     std::int16_t tree = TransferOk;
-    if (LocalPathKind(local.substr(0, local.size() - 1)) == 2)
+    if (LocalEntryKind(local.substr(0, local.size() - 1)) == 2)
         UploadTree(local, exists, mode, AutoFlags, options, tree);
     CurrentDir = start;
     ForgetCachedListing(start);
@@ -578,32 +566,11 @@ std::int16_t THttpProxyFtp::UploadTree(std::string& localDir, bool remoteExists,
     if (!remoteExists || !ListRemoteNames(names))
         names = std::make_unique<std::vector<std::string>>();
     const std::size_t base = localDir.size();
-    std::vector<std::string> files, folders;
-    SearchRecord found;
-    FsFindFirst((localDir + "*.*").c_str(), 0x37, found);
-    while (LastFileError == 0) {
-        const std::string entry = found.Name;
-        if (!entry.empty() && entry != "." && entry != "..") {
-            const int kind = LocalPathKind(localDir + entry);
-            if (kind == 2)
-                folders.push_back(entry);
-            else if (kind == 1)
-                files.push_back(entry);
-            // a link is never followed: it may lead out of the tree
-        }
-        FsFindNext(found);
-    }
-    FsFindClose(found);
-    const auto lowered = [options](std::string n) {
-        if (options & 2)
-            for (char& c : n)
-                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return n;
-    };
-    for (const std::string& entry : files) {
+    const LocalTreeEntries local = ListLocalTreeEntries(localDir);
+    for (const std::string& entry : local.files) {
         if (tree != TransferOk)
             break;
-        std::string target = lowered(entry);
+        std::string target = UploadTreeName(entry, options);
         bool send = true;
         for (std::int16_t there; send && (there = LookupRemoteName(*names, target.c_str())) != 0;) {
             const std::string asked = target;
@@ -629,11 +596,7 @@ std::int16_t THttpProxyFtp::UploadTree(std::string& localDir, bool remoteExists,
         if (r == TransferAborted) {
             tree = TransferAborted;
         } else if (r != TransferOk && tree == TransferOk) {
-            ChoiceQuestion q;
-            q.text = LangStr(1202);
-            q.caption = entry;
-            q.buttons = "&Yes;&No";
-            if (TheEngineQuestions().AskChoice(q) == 0)
+            if (GoOnAfterFailedUpload(entry))
                 aborted_ = false;
             else
                 tree = TransferAborted;
@@ -641,11 +604,11 @@ std::int16_t THttpProxyFtp::UploadTree(std::string& localDir, bool remoteExists,
         if (aborted_)
             tree = TransferAborted;
     }
-    for (const std::string& entry : folders) {
+    for (const std::string& entry : local.folders) {
         if (tree != TransferOk)
             break;
         const std::string here = GetDirectory();
-        const std::string target = lowered(entry);
+        const std::string target = UploadTreeName(entry, options);
         noCacheNext_ = true;
         SetDirectory(target);
         bool exists = success_;

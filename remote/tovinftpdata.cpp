@@ -48,18 +48,6 @@ std::string Dotted(std::uint32_t networkAddress)
     return std::to_string(b[0]) + "." + std::to_string(b[1]) + "." + std::to_string(b[2]) + "." + std::to_string(b[3]);
 }
 
-// The kind of a local path, without following a final link: 0 none, 1 file, 2 folder, 3 link.
-int LocalEntryKind(const std::string& windowsPath)
-{
-    const auto host = kvhost::HostPathOf(windowsPath);
-    struct stat st {};
-    if (!host || ::lstat(host->c_str(), &st) != 0)
-        return 0;
-    if (S_ISLNK(st.st_mode))
-        return 3;
-    return S_ISDIR(st.st_mode) ? 2 : 1;
-}
-
 // A resume continues only a partial file of at least this size, and asks for its last bytes
 // again to compare them with the server's.
 constexpr std::int64_t kResumeMinimum = 8192;
@@ -874,30 +862,9 @@ void TTovinFtp::PutDirTreeWorker(std::string& localPath, FtpTransferModeChar mod
         return;
     }
     const std::size_t base = localPath.size();
-    std::vector<std::string> files, folders;
-    SearchRecord rec;
-    FsFindFirst((localPath + "*.*").c_str(), 0x37, rec);
-    while (LastFileError == 0) {
-        const std::string entry = rec.Name;
-        if (entry != "." && entry != "..") {
-            const int kind = LocalEntryKind(localPath + entry);
-            if (kind == 2)
-                folders.push_back(entry);
-            else if (kind == 1)
-                files.push_back(entry);
-            // a link is never followed: it may lead out of the tree
-        }
-        FsFindNext(rec);
-    }
-    FsFindClose(rec);
-    auto lowered = [options](std::string n) {
-        if (options & 2)
-            for (char& c : n)
-                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return n;
-    };
-    for (const std::string& entry : files) {
-        std::string target = lowered(entry);
+    const LocalTreeEntries local = ListLocalTreeEntries(localPath);
+    for (const std::string& entry : local.files) {
+        std::string target = UploadTreeName(entry, options);
         bool send = true;
         std::int16_t found = 0;
         while (send && (found = LookupRemoteName(*names, target.c_str())) != 0) {
@@ -932,11 +899,7 @@ void TTovinFtp::PutDirTreeWorker(std::string& localPath, FtpTransferModeChar mod
             return;
         }
         if (r != TransferOk) {
-            ChoiceQuestion q;
-            q.text = LangStr(1202);
-            q.caption = entry;
-            q.buttons = "&Yes;&No";
-            if (TheEngineQuestions().AskChoice(q) != 0) {
+            if (!GoOnAfterFailedUpload(entry)) {
                 treeResult = TransferAborted;
                 FreeNameList(names);
                 return;
@@ -944,10 +907,10 @@ void TTovinFtp::PutDirTreeWorker(std::string& localPath, FtpTransferModeChar mod
             aborted_ = false;
         }
     }
-    for (const std::string& entry : folders) {
+    for (const std::string& entry : local.folders) {
         if (treeResult != TransferOk || aborted_)
             break;
-        const std::string target = lowered(entry);
+        const std::string target = UploadTreeName(entry, options);
         const bool listed = LookupRemoteName(*names, target.c_str()) != 0;
         const std::string here = GetDirectory();
         if (!listed)
