@@ -87,6 +87,19 @@ void SplitInnerFolder(std::string& archive, std::string& inner)
     archive.resize(slash);
 }
 
+// A request to the pack drivers: mode on archive, owned by window, with or without paths and
+// subfolders; every other field as a request starts (no list, no source folder, nothing deselected).
+PackDriverArgs PackRequest(int mode, const std::string& archive, HWND window, bool withPaths, bool recurse)
+{
+    PackDriverArgs a;
+    a.Mode = mode;
+    a.Archive = archive;
+    a.Window = window;
+    a.WithPaths = withPaths;
+    a.Recurse = recurse;
+    return a;
+}
+
 bool IsZipType(PackerTypeCode type) { return type == PackerZip || type == PackerZipInternal || type == PackerZipExternal; }
 
 }  // namespace
@@ -125,14 +138,9 @@ int PackFiles(int mode, PackerTypeCode type, const std::string& archive, bool wi
         }
     }
 
-    PackDriverArgs a;
-    a.Mode = mode;
+    PackDriverArgs a = PackRequest(mode, name, window, withPaths, recurse);
     a.SourceFolder = source;
-    a.Archive = name;
     a.InnerFolder = inner;
-    a.WithPaths = withPaths;
-    a.Recurse = recurse;
-    a.Window = window;
     a.List = &list;
     a.DeleteSourceFolder = deleteSourceFolder;
     a.DeselectAfterwards = deselectAfter;
@@ -188,12 +196,7 @@ void DeleteFromArchive(HWND window, const std::vector<PackListEntry>* list, cons
     std::vector<PackListEntry> selection;
     const std::vector<PackListEntry>& entries = list != nullptr ? *list : (selection = ActiveSelection());
 
-    PackDriverArgs a;
-    a.Mode = PackModeDelete;
-    a.Archive = path;
-    a.WithPaths = true;
-    a.Recurse = true;
-    a.Window = window;
+    PackDriverArgs a = PackRequest(PackModeDelete, path, window, true, true);
     a.List = &entries;
     a.DeselectAfterwards = true;
     if (type == PackerZip && ReadPackerInt("InternalZip", 1) != 0) {
@@ -286,12 +289,7 @@ bool UnpackArchive(HWND window, PackerTypeCode type, const std::string& archive,
 
 bool MakeDirInZip(const std::string& name, const std::string& archive, HWND window)
 {
-    PackDriverArgs a;
-    a.Mode = PackModeAdd;
-    a.Archive = archive;
-    a.WithPaths = true;
-    a.Recurse = false;
-    a.Window = window;
+    PackDriverArgs a = PackRequest(PackModeAdd, archive, window, true, false);
     a.SingleName = name;
     const bool ok = RunPackZip(a) == 0;
     if (ok)
@@ -302,12 +300,7 @@ bool MakeDirInZip(const std::string& name, const std::string& archive, HWND wind
 bool RenameInZip(const std::string& oldName, const std::string& newName, const std::string& archive, HWND window)
 {
     PanelState[ActivePanel].ListingCheckValue = -1;
-    PackDriverArgs a;
-    a.Mode = PackModeRename;
-    a.Archive = WithoutTrailingSlash(archive);
-    a.WithPaths = true;
-    a.Recurse = false;
-    a.Window = window;
+    PackDriverArgs a = PackRequest(PackModeRename, WithoutTrailingSlash(archive), window, true, false);
     a.SingleName = oldName;
     a.SingleSource = newName;
     if (RunPackZip(a) != 0)
@@ -366,13 +359,8 @@ void PackFromListFile(const std::string& listFile, const std::string& archive)
     }
     if (list.empty())
         return;
-    PackDriverArgs a;
-    a.Mode = PackModeAdd;
+    PackDriverArgs a = PackRequest(PackModeAdd, archive, MainFormHandle(), true, true);
     a.SourceFolder = folder;
-    a.Archive = archive;
-    a.WithPaths = true;
-    a.Recurse = true;
-    a.Window = MainFormHandle();
     a.List = &list;
     RunPackZip(a);
 }

@@ -41,6 +41,18 @@ int SelectOrCursor(HWND window, PanelSide side)
     return PanelServices().selectCursorEntryIfNone ? PanelServices().selectCursorEntryIfNone(window, side) : -1;
 }
 
+// How many entries of the side a pack command packs: its selection, or the entry under the cursor
+// selected for it; -1 (after a beep for an empty panel) when there is nothing to pack.
+int CountToPack(HWND window, PanelSide side)
+{
+    const tfilecollection* list = PanelFileList(side);
+    if (list == nullptr || list->Count() == 0) {
+        MessageBeep(0);
+        return -1;
+    }
+    return SelectOrCursor(window, side);
+}
+
 void UndoSelection(PanelSide side)
 {
     if (PanelServices().undoCursorEntrySelection)
@@ -72,6 +84,34 @@ void RefuseInnerFolder(HWND window)
 {
     MessageBeep(MB_ICONEXCLAMATION);
     MessageBox(window, LangStr(181), kApplicationTitle, MB_OK | MB_ICONEXCLAMATION);
+}
+
+// What the pack dialog shows and answers: the target, the two ticks, the packer type (negative:
+// taken from the target's name), the mode (1 copy, 3 move) and the password.
+struct PackDialogChoice {
+    std::string target;
+    bool withPaths = true;
+    bool recurse = true;
+    int type = 0;
+    int mode = 1;
+    std::string password;
+};
+
+// The pack dialog for count entries, prepared: a folder inside the archive only where the packer
+// takes one (tarToo: a TAR and a plugin's too), joined to the archive's name, and the target quoted
+// as the dialog shows it. A refused folder gives 0 with no dialog; else the dialog's answer.
+WORD AskPackTarget(HWND window, const std::string& inner, bool tarToo, int count, PackDialogChoice& choice)
+{
+    if (!inner.empty() && !InnerFolderAllowed(AbsType(choice.type), tarToo)) {
+        RefuseInnerFolder(window);
+        return 0;
+    }
+    if (!inner.empty())
+        choice.target += "/" + inner;
+    choice.target = QuotedPackTarget(choice.target);
+    bool separate = false;
+    return ShowPackDialog(window, LangStr(105), choice.target, kTargetRoom, choice.withPaths, choice.recurse,
+                          choice.type, choice.mode, count, nullptr, &choice.password, separate);
 }
 
 // Where the active archive panel's shown folder starts in its entries' names (0 at the root).
@@ -165,53 +205,41 @@ void PackToArchiveCommand(int mode, int typeIn, const std::string& targetIn, HWN
     std::string target = targetIn;
     if (!target.empty() && target.back() == '\\')
         target.pop_back();
-    const tfilecollection* list = PanelFileList(side);
-    if (list == nullptr || list->Count() == 0) {
-        MessageBeep(0);
-        return;
-    }
-    const int count = SelectOrCursor(window, side);
+    const int count = CountToPack(window, side);
     if (count < 0)
         return;
     FirstTimeZipStep(window);
     if (!LongNameMode)
         target = kvwin::UpperText(target);
     const PackOptions before = RememberedPackOptions();
-    bool withPaths = before.withPaths, recurse = before.recurse;
+    PackDialogChoice choice;
+    choice.withPaths = before.withPaths;
+    choice.recurse = before.recurse;
+    choice.mode = mode;
     std::string inner;
     if (const std::size_t slash = target.find('/'); slash != std::string::npos) {
         inner = target.substr(slash + 1);
         target.resize(slash);
     }
-    int type = -AbsType(typeIn);
-    if (type == 0)
-        type = -GetArchiveType(target.c_str());
-    if (!IsSupportedPackerType(static_cast<PackerTypeCode>(AbsType(type)))) {
+    choice.type = -AbsType(typeIn);
+    if (choice.type == 0)
+        choice.type = -GetArchiveType(target.c_str());
+    if (!IsSupportedPackerType(static_cast<PackerTypeCode>(AbsType(choice.type)))) {
         ShowNotSupported(window);
         UndoSelection(side);
         return;
     }
-    if (!inner.empty() && !InnerFolderAllowed(AbsType(type), true)) {
-        RefuseInnerFolder(window);
-        UndoSelection(side);
-        return;
-    }
-    if (!inner.empty())
-        target += "/" + inner;
-    target = QuotedPackTarget(target);
-    std::string password;
-    bool separate = false;
-    const WORD answer = ShowPackDialog(window, LangStr(105), target, kTargetRoom, withPaths, recurse, type, mode,
-                                       count, nullptr, &password, separate);
-    if (answer == 1 && type != 0) {
+    choice.target = target;
+    const WORD answer = AskPackTarget(window, inner, true, count, choice);
+    if (answer == 1 && choice.type != 0) {
         const std::vector<PackListEntry> entries = SelectedPackList(window, side, 0);
         PanelState[Other(side)].ListingCheckValue = -1;
         const std::string source = GetPanelPath(side);
-        PackFiles(mode, static_cast<PackerTypeCode>(type), target, withPaths, recurse, window, entries, source, false,
-                  true, std::string());
-        RememberPackOptions(before, {withPaths, recurse});
+        PackFiles(choice.mode, static_cast<PackerTypeCode>(choice.type), choice.target, choice.withPaths,
+                  choice.recurse, window, entries, source, false, true, std::string());
+        RememberPackOptions(before, {choice.withPaths, choice.recurse});
     } else if (answer == 1 && PanelServices().copyMoveSelection) {
-        PanelServices().copyMoveSelection(count, mode, target, window, word);
+        PanelServices().copyMoveSelection(count, choice.mode, choice.target, window, word);
     }
     UndoSelection(side);
 }
@@ -219,12 +247,7 @@ void PackToArchiveCommand(int mode, int typeIn, const std::string& targetIn, HWN
 void PackFromArchiveCommand(const std::string& targetIn, HWND window, bool samePanel)
 {
     const PanelSide side = ActivePanel;
-    const tfilecollection* list = PanelFileList(side);
-    if (list == nullptr || list->Count() == 0) {
-        MessageBeep(0);
-        return;
-    }
-    const int count = SelectOrCursor(window, side);
+    const int count = CountToPack(window, side);
     if (count < 0)
         return;
     std::string target, inner;
@@ -248,37 +271,25 @@ void PackFromArchiveCommand(const std::string& targetIn, HWND window, bool sameP
     FirstTimeZipStep(window);
     if (!LongNameMode)
         target = kvwin::UpperText(target);
-    bool withPaths = true, recurse = true;
-    int mode = 1;
-    if (!IsSupportedPackerType(static_cast<PackerTypeCode>(AbsType(type))))
-        type = PackerZip;
-    if (!inner.empty() && !InnerFolderAllowed(AbsType(type), false)) {
-        RefuseInnerFolder(window);
-        UndoSelection(side);
-        return;
-    }
-    if (!inner.empty())
-        target += "/" + inner;
-    target = QuotedPackTarget(target);
-    std::string password;
-    bool separate = false;
-    if (ShowPackDialog(window, LangStr(105), target, kTargetRoom, withPaths, recurse, type, mode, count, nullptr,
-                       &password, separate) != 1) {
+    PackDialogChoice choice;
+    choice.target = target;
+    choice.type = IsSupportedPackerType(static_cast<PackerTypeCode>(AbsType(type))) ? type : PackerZip;
+    if (AskPackTarget(window, inner, false, count, choice) != 1) {
         UndoSelection(side);
         return;
     }
     if (proposed)
-        RememberLastUsedPacker(proposedType, type);
-    type = AbsType(type);
-    if (type == 0) {
-        UnpackSelectedCommand(target, window);
+        RememberLastUsedPacker(proposedType, choice.type);
+    const int packer = AbsType(choice.type);
+    if (packer == 0) {
+        UnpackSelectedCommand(choice.target, window);
     } else {
         std::string temp;
         if (MakeUniqueTempDir(temp)) {
             const std::vector<PackListEntry> entries = SelectedPackList(window, side, InnerPrefixLength(side));
             if (UnpackFiles(ActiveArchivePanelView(), temp, false, true, uoOverwrite | uoReadOnly | uoHiddenSystem, window))
-                PackFiles(3, static_cast<PackerTypeCode>(type), target, withPaths, recurse, window, entries, temp, true,
-                          true, password);
+                PackFiles(3, static_cast<PackerTypeCode>(packer), choice.target, choice.withPaths, choice.recurse,
+                          window, entries, temp, true, true, choice.password);
         }
     }
     UndoSelection(side);
