@@ -185,15 +185,21 @@ bool UnpackOutput::Write(const void* data, std::size_t count)
 
 bool UnpackOutput::CopyFrom(int fromFd, std::uint64_t count, std::uint64_t& done)
 {
+    LastFileError = CopyFromBeside(fromFd, count, done);
+    return LastFileError == 0 && !over_;
+}
+
+WORD UnpackOutput::CopyFromBeside(int fromFd, std::uint64_t count, std::uint64_t& done)
+{
     std::uint64_t fits = count;
     if (declared_ - written_ < count) {
         fits = declared_ - written_;
         over_ = true;
     }
     done = 0;
-    LastFileError = fits > 0 ? file_.CopyFrom(fromFd, fits, done) : WORD(0);
+    const WORD error = fits > 0 ? file_.CopyFrom(fromFd, fits, done) : WORD(0);
     written_ += done;
-    return LastFileError == 0 && !over_;
+    return error;
 }
 
 bool UnpackOutput::WriteZeros(std::uint64_t count)

@@ -58,6 +58,9 @@ public:
     // Up to count bytes from the current position of the open host file fromFd, copied by the
     // kernel where it can; done: the bytes added (fewer when the source ended). False as Write.
     bool CopyFrom(int fromFd, std::uint64_t count, std::uint64_t& done);
+    // The same for a copy on a thread of its own, which leaves LastFileError to the program's
+    // thread: 0, or the error; a write beyond the declared size shows in OverDeclaredSize.
+    WORD CopyFromBeside(int fromFd, std::uint64_t count, std::uint64_t& done);
     // count zero bytes, written as a hole; false as Write.
     bool WriteZeros(std::uint64_t count);
     // Hands what was written to the disk; false (LastFileError) when that failed.

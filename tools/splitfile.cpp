@@ -84,7 +84,8 @@ struct TSplitFile::Run {
     RegularInputFile input;
     ReadSources source;   // the file being split: no part and no descriptor is written over it
     std::uint64_t size = 0;
-    std::uint64_t done = 0;
+    std::uint64_t done = 0;    // bytes copied
+    std::uint64_t queued = 0;  // bytes handed to the copies (all copied when they go one by one)
     std::int64_t requested = 0;
     std::string partName;
     std::unique_ptr<UnpackOutput> part = std::make_unique<UnpackOutput>();
@@ -95,6 +96,9 @@ struct TSplitFile::Run {
     bool removable = false;
     bool aborted = false;
     int lastPercent = 0;
+    // On a fixed disk the parts are copied beside the loop (nullptr: one by one). Last: it ends,
+    // stopping its copies, before the parts they write are dropped.
+    std::unique_ptr<tools::PartCopies> copies;
 
     std::string FileName() const { return tools::FileNameOf(partName); }
 
@@ -126,7 +130,7 @@ struct TSplitFile::Run {
         if (!partOpen)
             return SplitResult::Done;
         partOpen = false;
-        if (whole && !removable && finished.size() < kHeldParts) {
+        if (whole && !removable && (finished.size() < kHeldParts || copies != nullptr)) {
             finished.push_back(std::move(part));
             part = std::make_unique<UnpackOutput>();
             return SplitResult::Done;
@@ -183,6 +187,16 @@ struct TSplitFile::Run {
     SplitResult Wipe();
     SplitResult OpenPart(int number, std::int64_t& length, bool first);
     SplitResult CopyPart(std::int64_t length, DWORD& crc, std::vector<BYTE>& buffer);
+    SplitResult FinishCopies(DWORD& crc);
+    // The progress of the copies beside the loop: every byte they have copied.
+    tools::PartCopyProgress CopiesProgress()
+    {
+        return [this](std::uint64_t copied) {
+            done = copied;
+            Progress();
+            return aborted;
+        };
+    }
     SplitResult Go();
 };
 
@@ -224,8 +238,9 @@ SplitResult TSplitFile::Run::OpenPart(int number, std::int64_t& length, bool fir
     }
     partOpen = true;
     part->SetAttributes(faArchive);
-    // The part fits the room left on its disk; a disk without any room takes nothing.
-    const std::int64_t room = FreeBytes();
+    // The part fits the room left on its disk (less what the copies still write); a disk without
+    // any room takes nothing.
+    const std::int64_t room = FreeBytes() - static_cast<std::int64_t>(copies != nullptr ? copies->Pending() : 0);
     if (room <= 0)
         return SplitResult::WriteError;
     if ((length + 511) / 512 * 512 > room)
@@ -234,17 +249,12 @@ SplitResult TSplitFile::Run::OpenPart(int number, std::int64_t& length, bool fir
     return SplitResult::Done;
 }
 
-SplitResult TSplitFile::Run::CopyPart(std::int64_t length, DWORD& crc, std::vector<BYTE>& buffer)
+namespace {
+
+// A stopped copy is no result of its own: the run's abort flag tells it.
+SplitResult ResultOf(tools::PartCopyResult r)
 {
-    if (aborted)
-        return SplitResult::Done;
-    const std::uint64_t before = done;
-    const auto step = [&](std::uint64_t copied) {
-        done = before + copied;
-        Progress();
-        return aborted;
-    };
-    switch (tools::CopyPartWithCrc(input.Handle(), before, static_cast<std::uint64_t>(length), *part, buffer, crc, step)) {
+    switch (r) {
     case tools::PartCopyResult::ReadError:
         return SplitResult::ReadError;
     case tools::PartCopyResult::WriteError:
@@ -252,6 +262,33 @@ SplitResult TSplitFile::Run::CopyPart(std::int64_t length, DWORD& crc, std::vect
     default:
         return SplitResult::Done;
     }
+}
+
+} // namespace
+
+SplitResult TSplitFile::Run::CopyPart(std::int64_t length, DWORD& crc, std::vector<BYTE>& buffer)
+{
+    if (aborted)
+        return SplitResult::Done;
+    const std::uint64_t before = queued;
+    queued += static_cast<std::uint64_t>(length);
+    if (copies != nullptr)
+        return ResultOf(copies->Add(before, static_cast<std::uint64_t>(length), *part, CopiesProgress()));
+    const auto step = [&](std::uint64_t copied) {
+        done = before + copied;
+        Progress();
+        return aborted;
+    };
+    return ResultOf(tools::CopyPartWithCrc(input.Handle(), before, static_cast<std::uint64_t>(length), *part, buffer, crc, step));
+}
+
+SplitResult TSplitFile::Run::FinishCopies(DWORD& crc)
+{
+    if (copies == nullptr)
+        return SplitResult::Done;
+    const SplitResult r = ResultOf(copies->Finish(crc, CopiesProgress()));
+    copies.reset();  // every copy has ended: its part may be closed or dropped now
+    return r;
 }
 
 SplitResult TSplitFile::Run::Go()
@@ -285,17 +322,25 @@ SplitResult TSplitFile::Run::Go()
 
     std::vector<BYTE> buffer; // sized by the copy when the bytes pass through memory
     DWORD crc = 0xFFFFFFFFu;
+    // Every part of a fixed disk is held until the set is whole, so they may be copied at once.
+    if (!removable && parts <= kHeldParts)
+        copies = tools::PartCopies::Start(input.Handle(), size, crc);
     int number = 1;
     do {
-        std::int64_t length = static_cast<std::int64_t>(std::min<std::uint64_t>(size - done, number == 1 ? firstSize : requested));
+        std::int64_t length = static_cast<std::int64_t>(std::min<std::uint64_t>(size - queued, number == 1 ? firstSize : requested));
         if (SplitResult r = OpenPart(number, length, number == 1); r != SplitResult::Done)
             return r;
         if (SplitResult r = CopyPart(length, crc, buffer); r != SplitResult::Done) {
+            copies.reset();
             ClosePart(false);
             return r;
         }
         ++number;
-    } while (done < size && !aborted && number <= MaxParts);
+    } while (queued < size && !aborted && number <= MaxParts);
+    if (SplitResult r = FinishCopies(crc); r != SplitResult::Done) {
+        ClosePart(false);
+        return r;
+    }
     if (aborted)
         ClosePart(false);
 
@@ -328,6 +373,7 @@ SplitResult TSplitFile::Execute(EngineRun& questions)
     run.size = static_cast<std::uint64_t>(FsFileSize64(run.input.Handle()));
     (void)questions.Progress(0);
     const SplitResult result = run.Go();
+    run.copies.reset();
     run.ClosePart(false);
     (void)questions.Progress(0);
     run.Status(ToolState::Idle, "");

@@ -164,6 +164,46 @@ TEST_F(SplitCombineTest, ASplitOnAFullDiskLeavesTheOldSetAsItWas)
     ::umount2(Host("small").c_str(), MNT_DETACH);
 }
 
+// A split stopped while its parts are being copied puts nothing of its set in place: the old set
+// stays whole, and no part and no temporary file is left, whichever part the stop comes in.
+TEST_F(SplitCombineTest, AStoppedSplitLeavesTheOldSetAsItWas)
+{
+    // Stops the run once the bar reaches its percent.
+    class StopAt : public SilentProgress {
+    public:
+        explicit StopAt(int percent) : percent_(percent) {}
+        void ShowPercent(int percent, bool) override
+        {
+            if (percent >= percent_)
+                Cancel();
+        }
+
+    private:
+        int percent_;
+    };
+    Write("st/in/big", RandomText(40 << 16, 9));
+    for (const int percent : {1, 35, 90}) {
+        SCOPED_TRACE(percent);
+        const std::string folder = "st/out" + std::to_string(percent);
+        Write(folder + "/big.001", "old part 1");
+        Write(folder + "/big.crc", "old crc");
+        scripted_->overwrite.assign(4, OverwriteAnswer::Overwrite);
+        StopAt stop(percent);
+        TSplitFile split;
+        split.InputName = Win("st/in/big");
+        split.OutputPath = Win(folder);
+        split.BytesPerFile = 1 << 16;
+        EngineRun run(stop, RunStart{});
+        EXPECT_EQ(split.Execute(run), SplitResult::Aborted);
+        std::vector<std::pair<std::string, std::string>> now;
+        for (const auto& e : fs::directory_iterator(Host(folder)))
+            now.emplace_back(e.path().filename().string(), ReadAll(e.path()));
+        std::sort(now.begin(), now.end());
+        const std::vector<std::pair<std::string, std::string>> old = {{"big.001", "old part 1"}, {"big.crc", "old crc"}};
+        EXPECT_EQ(now, old);
+    }
+}
+
 // The descriptor's extension follows the case of the base name.
 TEST_F(SplitCombineTest, DescriptorNameFollowsTheCaseOfTheBase)
 {
