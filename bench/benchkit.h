@@ -164,9 +164,23 @@ inline bool StartLauncher()
     return true;
 }
 
+// The first argument that starts this benchmark's program again as ours alone: one run of our side
+// in a process of its own, whose peak resident memory is set against the anchor's process (a
+// process against a process, not our heap against a process).
+constexpr const char* kOursAlone = "--ours-alone";
+
+// Whether this process is a run of ours alone (its first argument kOursAlone), read before main.
+inline bool StartedAsOursAlone()
+{
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    std::string program, first;
+    return std::getline(in, program, '\0') && std::getline(in, first, '\0') && first == kOursAlone;
+}
+
 // Forked once per benchmark program, before main (no thread runs yet). It ends when the benchmark
-// closes its end of the pipe, at its exit.
-inline const bool launcherStarted = StartLauncher();
+// closes its end of the pipe, at its exit. A run of ours alone starts no program: it has none (a
+// fork would cost it time the program itself never spends).
+inline const bool launcherStarted = !StartedAsOursAlone() && StartLauncher();
 
 // The largest resident memory of the outside programs run since the last reset, in KiB; 0 when it
 // is not known.
@@ -234,11 +248,6 @@ inline std::string SelfProgram()
     const ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
     return std::string(buf.data(), n > 0 ? static_cast<size_t>(n) : 0);
 }
-
-// The first argument that starts this benchmark's program again as ours alone: one run of our side
-// in a process of its own, whose peak resident memory is set against the anchor's process (a
-// process against a process, not our heap against a process).
-constexpr const char* kOursAlone = "--ours-alone";
 
 inline bool RunsOursAlone(int argc, char** argv)
 {
