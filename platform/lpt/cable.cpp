@@ -230,6 +230,7 @@ std::uint8_t CableEnd::ReadStatus()
         return status;
     }
     sameReads_ = 0;
+    ++sleeps_;
     SleepWhile(peer, segment_->waiting[1 - side_], lines, timespec{0, 1000 * 1000});
     lines = peer.load();
     status = CrossedStatus(static_cast<std::uint8_t>(lines), static_cast<std::uint8_t>(segment_->cut[1 - side_].load()));
@@ -252,7 +253,7 @@ std::uint8_t CableEnd::WaitStatusChange(std::uint8_t seen, int maxMs)
         if (lines != lastLines || cut != lastCut) {
             const std::uint8_t now = CrossedStatus(static_cast<std::uint8_t>(lines), static_cast<std::uint8_t>(cut));
             if (now != seen)
-                return lastStatus_ = now;
+                return Changed(now);
             lastLines = lines;
             lastCut = cut;
         }
@@ -269,8 +270,11 @@ std::uint8_t CableEnd::WaitStatusChange(std::uint8_t seen, int maxMs)
         timespec at{};
         ::clock_gettime(CLOCK_MONOTONIC, &at);
         const std::int64_t left = end - (at.tv_sec * 1000000000LL + at.tv_nsec);
-        if (now != seen || left <= 0)
+        if (now != seen)
+            return Changed(now);
+        if (left <= 0)
             return lastStatus_ = now;
+        ++sleeps_;
         SleepWhile(peer, segment_->waiting[1 - side_], lines, timespec{left / 1000000000, left % 1000000000});
     }
 }

@@ -55,9 +55,18 @@ public:
 
     // Test hook: cuts data line 0-4 of this end (the other end then reads it high); -1 mends all.
     void CutLine(int line);
+    // Test hook: the reads and waits of this end that went to sleep in the kernel.
+    [[nodiscard]] int Sleeps() const { return sleeps_; }
 
 private:
     CableEnd(int fd, CableSegment* segment, int side, std::string path);
+    // A wait saw the lines change: the status read now, and the reads of an unchanged status
+    // counted afresh (those of earlier waits each ended in a change, so none waited long).
+    std::uint8_t Changed(std::uint8_t status)
+    {
+        sameReads_ = 0;
+        return lastStatus_ = status;
+    }
 
     int fd_;
     CableSegment* segment_;
@@ -65,6 +74,7 @@ private:
     std::string path_;
     std::uint8_t lastStatus_ = 0;
     int sameReads_ = 0;
+    int sleeps_ = 0;
 };
 
 }  // namespace kvlpt

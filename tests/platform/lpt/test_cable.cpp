@@ -185,6 +185,25 @@ TEST_F(CableTest, AWaitForAChangeEndsWhenTheOtherEndMoves)
     mirror.join();
 }
 
+// A handshake step reads the status once, then waits for the other end's answer. However many
+// steps there are, an end whose every wait found its answer never sleeps: only reads that see
+// no change one after another count towards a sleep, not one read each of many steps.
+TEST_F(CableTest, StepsThatEachGetTheirAnswerNeverSleep)
+{
+    const auto a = Take();
+    const auto b = Take();
+    ASSERT_TRUE(a && b);
+    std::uint8_t seen = a->ReadStatus();
+    for (int step = 0; step < 10000; ++step) {
+        EXPECT_EQ(a->ReadStatus(), seen) << "the other end has not answered yet";
+        b->WriteData(static_cast<std::uint8_t>(step % 2 == 0 ? 0x10 : 0x00));
+        const std::uint8_t now = a->WaitStatusChange(seen, 10000);
+        ASSERT_NE(now, seen) << step;
+        seen = now;
+    }
+    EXPECT_EQ(a->Sleeps(), 0);
+}
+
 // The other end in a process of its own, killed at the end: its end is free again.
 TEST_F(CableTest, OtherEndInAnotherProcess)
 {
