@@ -4,7 +4,8 @@
 // With the long-name functions a handle is the host's descriptor: the kernel copies the bytes
 // (no pass through the program's memory), while a second reader of the same file, at offsets of
 // its own, folds them into the CRC on another core. Otherwise the bytes pass through one buffer
-// of ChunkSize bytes, read, written and folded while they are in the cache.
+// of ChunkSize bytes, read, written and folded while they are in the cache. A split onto a fixed
+// disk, whose parts all wait for the whole set, copies several parts at once (PartCopies).
 #pragma once
 
 #include <condition_variable>
@@ -65,6 +66,7 @@ public:
     // Bytes queued but not yet copied.
     [[nodiscard]] std::uint64_t Pending();
 
+    // Made by Start: the input's descriptor and the copiers' own descriptors of it (closed here).
     PartCopies(int input, std::uint64_t size, DWORD crc, std::vector<int> readers);
 
 private:
