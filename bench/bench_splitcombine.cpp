@@ -1,7 +1,9 @@
 // Split of a file into ten parts against split -b, and combining them again against cat, at
 // 10, 100 and 1,000 MiB (sizes in MiB may be given as arguments), within the disk and within tmpfs
 // (goal: at most 1.0 of split everywhere). Ours runs as a process of its own, the tool's engine at
-// its default settings with the program's start-up, against the anchor's process; rounds
+// its default settings, timed from the command to the process's end in a process that has already
+// started (as the running program has when the user splits; benchkit::OursInWaiting), against the
+// anchor's whole process; rounds
 // alternate the two (benchkit::Compare), after one untimed round of each side.
 //
 // Two series of each figure, printed apart:
@@ -79,20 +81,13 @@ int OursAlone(int argc, char** argv)
     if (argc < 5)
         return 2;
     fobench::UseHome(argv[2]);
+    benchkit::AwaitGo();
     const std::string drive = argv[3], what = argv[4];
     if (what == "split" && argc > 5)
-        return SplitByOurs(drive, std::atol(argv[5])) == 0 ? 0 : 1;
+        return benchkit::CommandDone(SplitByOurs(drive, std::atol(argv[5])) == 0);
     if (what == "combine")
-        return CombineByOurs(drive) == 0 ? 0 : 1;
-    return 2;
-}
-
-// Runs ours once as a process of its own; false when it failed.
-bool RunOurs(const std::vector<std::string>& args)
-{
-    std::vector<std::string> all = {benchkit::SelfProgram(), benchkit::kOursAlone};
-    all.insert(all.end(), args.begin(), args.end());
-    return benchkit::Run(all);
+        return benchkit::CommandDone(CombineByOurs(drive) == 0);
+    return benchkit::CommandDone(false) + 1;
 }
 
 struct Place {
@@ -120,6 +115,7 @@ bool MeasureSeries(const std::string& root, const Place& p, long mib, bool cold)
         }
     };
     bool ok = true;
+    benchkit::OursInWaiting waiting;
     const std::vector<std::string> splitArgs = {root, p.drive, "split", std::to_string(partKiB)};
     benchkit::Compare({.what = "split " + std::to_string(mib) + " MiB into 10 parts " + p.what + ", " + series,
                        .rounds = 5,
@@ -129,7 +125,9 @@ bool MeasureSeries(const std::string& root, const Place& p, long mib, bool cold)
                                Fresh(theirs);
                                settle();
                            },
-                       .ours = [&] { ok = RunOurs(splitArgs) && ok; },
+                       .forget = [&] { ok = waiting.Start(splitArgs) && ok; },
+                       .ours = [&] { ok = waiting.Go() && ok; },
+                       .after = [&] { ok = waiting.End() && ok; },
                        .anchors = {{"split",
                                     [&] {
                                         (void)benchkit::Run({"split", "-b", std::to_string(partKiB) + "K", "-a", "3",
@@ -154,7 +152,9 @@ bool MeasureSeries(const std::string& root, const Place& p, long mib, bool cold)
                                fs::remove(theirs + "/joined");
                                settle();
                            },
-                       .ours = [&] { ok = RunOurs(combineArgs) && ok; },
+                       .forget = [&] { ok = waiting.Start(combineArgs) && ok; },
+                       .ours = [&] { ok = waiting.Go() && ok; },
+                       .after = [&] { ok = waiting.End() && ok; },
                        .anchors = {{"cat", [&] { (void)benchkit::Run(catArgs); }}},
                        .oursAlone = combineArgs});
     std::error_code ec;

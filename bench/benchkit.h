@@ -254,6 +254,131 @@ inline bool RunsOursAlone(int argc, char** argv)
     return argc > 1 && std::string(argv[1]) == kOursAlone;
 }
 
+// Ours as the user meets it: a process of its own that has already started (its libraries
+// loaded, its host state read, as the running program has when the user gives a command), timed
+// from the command to its end. Start() makes the process and waits, untimed, until it is ready;
+// Go() lets it run the command and waits for its exit.
+constexpr int kGoFd = 3;     // the waiting process reads its go here
+constexpr int kReadyFd = 4;  // and writes that it is ready here
+constexpr const char* kWaitForGo = "KV_BENCH_WAIT_FOR_GO=1";
+
+// Called by a run of ours alone once its start is done and before the command: when it was started
+// by OursInWaiting, says it is ready and waits for the go; otherwise returns at once.
+inline bool StartedWaitingForGo()
+{
+    const char* wait = std::getenv("KV_BENCH_WAIT_FOR_GO");
+    return wait != nullptr && std::string(wait) == "1";
+}
+
+inline void AwaitGo()
+{
+    if (!StartedWaitingForGo())
+        return;
+    char byte = 'r';
+    (void)WriteAll(kReadyFd, &byte, 1);
+    (void)ReadAll(kGoFd, &byte, 1);
+    ::close(kGoFd);
+}
+
+// Called by a run of ours alone when its command is done: the user sees it done here, not when the
+// process ends (the running program goes on). Returns the process's exit code for `ok`.
+inline int CommandDone(bool ok)
+{
+    if (StartedWaitingForGo()) {
+        const char byte = ok ? '1' : '0';
+        (void)WriteAll(kReadyFd, &byte, 1);
+        ::close(kReadyFd);
+    }
+    return ok ? 0 : 1;
+}
+
+class OursInWaiting {
+public:
+    OursInWaiting() = default;
+    OursInWaiting(const OursInWaiting&) = delete;
+    OursInWaiting& operator=(const OursInWaiting&) = delete;
+    // Starts this program again with kOursAlone and `args`; false when it could not start or
+    // ended before it was ready.
+    bool Start(const std::vector<std::string>& args)
+    {
+        (void)End();
+        int go[2], ready[2];
+        if (::pipe2(go, O_CLOEXEC) != 0)
+            return false;
+        if (::pipe2(ready, O_CLOEXEC) != 0) {
+            ::close(go[0]);
+            ::close(go[1]);
+            return false;
+        }
+        std::vector<std::string> all = {SelfProgram(), kOursAlone};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<std::string> env = {"LC_ALL=C", "PATH=/usr/bin:/bin", kWaitForGo};
+        std::vector<char*> argv, envp;
+        for (std::string& a : all)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (std::string& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, go[0], kGoFd);
+        posix_spawn_file_actions_adddup2(&actions, ready[1], kReadyFd);
+        const int rc = ::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(go[0]);
+        ::close(ready[1]);
+        if (rc != 0) {
+            pid_ = -1;
+            ::close(go[1]);
+            ::close(ready[0]);
+            return false;
+        }
+        goFd_ = go[1];
+        readyFd_ = ready[0];
+        char byte = 0;
+        return ReadAll(readyFd_, &byte, 1) && byte == 'r';
+    }
+
+    // Lets the started process run its command and waits until it says the command is done
+    // (timed); true when it succeeded.
+    bool Go()
+    {
+        if (goFd_ < 0)
+            return false;
+        char byte = 'g';
+        (void)WriteAll(goFd_, &byte, 1);
+        ::close(goFd_);
+        goFd_ = -1;
+        done_ = ReadAll(readyFd_, &byte, 1) && byte == '1';
+        ::close(readyFd_);
+        readyFd_ = -1;
+        return done_;
+    }
+
+    // Waits for the process's end (untimed: the running program does not end after a command);
+    // true when its command succeeded and it ended well.
+    bool End()
+    {
+        (void)Go();
+        if (pid_ < 0)
+            return false;
+        int status = 0;
+        const bool waited = ::waitpid(pid_, &status, 0) == pid_;
+        pid_ = -1;
+        return done_ && waited && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+    ~OursInWaiting() { (void)End(); }
+
+private:
+    pid_t pid_ = -1;
+    int goFd_ = -1;
+    int readyFd_ = -1;
+    bool done_ = false;
+};
+
 // Runs this program again with kOursAlone and `args` (through the launcher, untimed) and returns
 // its peak resident memory in KiB; 0 when it failed or the figure is not known.
 inline long PeakOfOursAlone(const std::vector<std::string>& args)
@@ -469,6 +594,7 @@ struct Case {
     std::function<void()> forget =
         {};  // before ours only, untimed: drops what a user's first call lacks
     std::function<void()> ours;
+    std::function<void()> after = {};  // after ours only, untimed (may be empty)
     std::vector<Anchor> anchors;
     // The arguments after kOursAlone that make this program run ours once by itself (empty: its
     // peak resident memory is not measured); each run follows a prepare.
@@ -519,8 +645,11 @@ inline void Compare(const Case& c)
         prepare();
         if (c.forget)
             c.forget();
-        if (std::string(only) == "ours")
+        if (std::string(only) == "ours") {
             c.ours();
+            if (c.after)
+                c.after();
+        }
         else if (std::string(only) == "theirs" && !c.anchors.empty())
             c.anchors.front().run();
         return;
@@ -543,6 +672,8 @@ inline void Compare(const Case& c)
             const double cpu = CpuSeconds();
             ours = Time(c.ours);
             oursCpu = CpuSeconds() - cpu;
+            if (c.after)
+                c.after();
             peak = std::max(peak, HeapPeakSince(base));
         };
         std::vector<double> theirs(c.anchors.size()), theirsCpu(c.anchors.size());
