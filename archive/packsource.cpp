@@ -11,21 +11,35 @@
 
 int SourceFolder::OpenFile(std::string_view source, std::int64_t& size, kvhost::FileIdentity& identity)
 {
+    HeldSourceName held;
+    return Place(source, held) ? OpenHeldSource(held, size, identity) : -1;
+}
+
+bool SourceFolder::Place(std::string_view source, HeldSourceName& held)
+{
     if (!LongNameMode)
-        return -1;
+        return false;
     const std::size_t cut = source.find_last_of('\\');
     if (cut == std::string::npos || cut + 1 >= source.size())
-        return -1;
+        return false;
     const std::string_view name = source.substr(cut + 1);
     for (const char c : name)
         if (static_cast<unsigned char>(c) >= 0x80 || c == '/' || c == '\0')
-            return -1;
+            return false;
     if (name == "." || name == "..")
-        return -1;
+        return false;
     if (!Enter(source.substr(0, cut)))
+        return false;
+    held.folder = held_;
+    held.name.assign(name);
+    return true;
+}
+
+int OpenHeldSource(const HeldSourceName& held, std::int64_t& size, kvhost::FileIdentity& identity)
+{
+    if (!held.folder || !held.folder->IsOpen())
         return -1;
-    const std::string hostName(name);
-    const int fd = ::openat(held_.Fd(), hostName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd = ::openat(held.folder->Fd(), held.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return -1;
     struct stat st {};
@@ -42,7 +56,8 @@ bool SourceFolder::Enter(std::string_view folder)
 {
     if (folder == folder_)
         return !failed_;
-    held_ = kvhost::FolderHandle();
+    // Names placed in the folder before keep it open for themselves.
+    held_.reset();
     folder_ = folder;
     failed_ = true;
     // Below the folder the sources were chosen in, every folder is opened without following a
@@ -50,8 +65,10 @@ bool SourceFolder::Enter(std::string_view folder)
     if (root_.empty())
         return false;
     const kvhost::HostPathBelow below = kvhost::ResolveBelow(root_, folder_, true);
-    if (below.error != 0 || kvhost::OpenFolderBelow(below.root, below.below, false, held_) != 0)
+    kvhost::FolderHandle opened;
+    if (below.error != 0 || kvhost::OpenFolderBelow(below.root, below.below, false, opened) != 0)
         return false;
+    held_ = std::make_shared<kvhost::FolderHandle>(std::move(opened));
     failed_ = false;
     return true;
 }

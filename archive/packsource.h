@@ -10,11 +10,19 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "platform/host/safeopen.h"
+
+// A file's name in the folder held open for it: all a thread needs to open the file, with no path
+// looked up and no state of the program read. The folder stays open while any such name holds it.
+struct HeldSourceName {
+    std::shared_ptr<const kvhost::FolderHandle> folder;
+    std::string name;
+};
 
 class SourceFolder {
 public:
@@ -29,14 +37,22 @@ public:
     // it is (its device and inode); -1 when the general way must open it.
     int OpenFile(std::string_view source, std::int64_t& size, kvhost::FileIdentity& identity);
 
+    // The held folder of `source` and its name there (the folder found and opened here, once for
+    // the files of one folder); false when the general way must open it.
+    bool Place(std::string_view source, HeldSourceName& held);
+
 private:
     bool Enter(std::string_view folder);
 
     std::string root_;
     std::string folder_;            // the Windows folder held_ stands for
-    kvhost::FolderHandle held_;
+    std::shared_ptr<kvhost::FolderHandle> held_;
     bool failed_ = false;  // that folder could not be opened: its files go the general way
 };
+
+// Opens a held name as SourceFolder::OpenFile does, on any thread: a descriptor of the regular
+// file with its size and identity, or -1 (the general way must open it).
+int OpenHeldSource(const HeldSourceName& held, std::int64_t& size, kvhost::FileIdentity& identity);
 
 // Reads exactly count bytes from a host descriptor; false on an error or an early end.
 bool ReadHostAll(int fd, unsigned char* data, std::size_t count);

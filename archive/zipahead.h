@@ -4,16 +4,27 @@
 // reaches it, so the archive is still written in list order. A big file is not read ahead: at its
 // turn the library cuts it into blocks that the same workers compress.
 //
+// The files are opened and read on a reader thread of their own, so that the writing thread only
+// finds their folders (once per folder: the folder is held open for the reader) and writes. The
+// reader opens each file by its name in that held folder, never following a link, and reads and
+// hands it to the library in list order. The writing thread never waits for a member the reader
+// has not begun: it reads that one itself. A file the held folder cannot serve (a name the host
+// model must find, a folder that cannot be held) is read ahead by the writing thread the general
+// way, as before.
+//
 // Reading ahead changes nothing in the archive: the bytes of every member are the ones the writer
 // makes when it packs the member at its turn. A member that cannot be opened or read ahead, or
 // that grew past the limit since it was listed, is packed at its turn the usual way (which asks
 // about an unreadable file and reports its errors).
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "archive/packsource.h"
@@ -35,7 +46,7 @@ public:
     // Nothing is read ahead at level 0 (stored members) or with room for no member. sourceRoot:
     // the folder the sources were chosen in (OpenPackSource).
     ZipReadAhead(int level, unsigned mostMembers, std::string sourceRoot = std::string());
-    // Ends every stream still open (after an error or a cancel).
+    // Stops the reader and ends every stream still open (after an error or a cancel).
     ~ZipReadAhead();
     ZipReadAhead(const ZipReadAhead&) = delete;
     ZipReadAhead& operator=(const ZipReadAhead&) = delete;
@@ -52,17 +63,27 @@ public:
 private:
     struct Member;
 
-    bool Start(const tZipFileItem& item);
-    bool ReadWhole(const tZipFileItem& item, std::size_t& got, kvhost::FileIdentity& readFrom, bool& readKnown);
+    void Queue(std::unique_ptr<Member> m);
+    void ReadAhead();
+    Member* NextWaiting();
+    bool ReadAndStart(Member& m, std::vector<BYTE>& buffer);
+    bool StartTheGeneralWay(Member& m);
     bool ReadWholeTheGeneralWay(const tZipFileItem& item, std::size_t& got, kvhost::FileIdentity& readFrom,
                                 bool& readKnown);
+    bool StartStream(Member& m, const BYTE* data, std::size_t size);
     void Drop(Member& m);
 
     const int level_;
     const unsigned mostMembers_;
-    SourceFolder folders_;                          // the folder of the last member read
-    std::deque<std::unique_ptr<Member>> members_;   // in list order
-    std::int64_t bytes_ = 0;                        // their sources' bytes
+    SourceFolder folders_;                          // the folder of the last member placed
+    // Under lock_: the members in list order and their states, and the reader's stop.
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::deque<std::unique_ptr<Member>> members_;
+    bool stop_ = false;
+    std::thread reader_;                            // started with the first member it can read
+    // The writing thread's own.
+    std::int64_t bytes_ = 0;                        // the listed bytes of the members held
     std::size_t next_ = 0;                          // the first list position not looked at
     std::vector<BYTE> readBuffer_;
 };

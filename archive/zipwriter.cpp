@@ -8,6 +8,7 @@
 #include "archive/packentry.h"
 #include "archive/unzip.h"
 #include "archive/zipahead.h"
+#include "archive/zipbatch.h"
 #include "archive/zipdir.h"
 #include "archive/zipspan.h"
 #include "foundation/checksum.h"
@@ -335,6 +336,7 @@ PackResult ReadExistingZip(const char* name, tzipcollection*& list)
 struct WriteFiles {
     FsHandle existing = FsNoHandle;
     ZipVolume out;
+    ZipBatch batch;   // without spanning: members written together
     ~WriteFiles()
     {
         if (existing != FsNoHandle)
@@ -358,6 +360,8 @@ std::string LocalHeaderBytes(const tZipFileItem& item, WORD extraLength, WORD ex
 
 PackResult CopyOldEntry(WriteFiles& f, tzipcollection* list, tZipFileItem& item)
 {
+    if (PackResult r = f.batch.Write(f.out))
+        return r;
     BYTE lh[30];
     FsSeek64(f.existing, item.Offset, 0);
     if (LastFileError != 0)
@@ -491,23 +495,21 @@ PackResult WriteAheadMember(WriteFiles& f, tZipFileItem& item, const std::vector
         PackRun().Progress().ShowPercent2(int(ZipState.BytesDone * 100 / ZipState.TotalBytes));
     if (PackCancelRequested())
         return PackCancelled;
-    const std::int64_t at = f.out.Position();
+    const std::int64_t at = f.batch.End(f.out);
     if (at > ZipMaxOffset)
         return PackTooLarge;
     item.Set32(zipcd::LocalOffset, DWORD(at));
     FinishHeader(item, crc, std::int64_t(packed.size()), read);
-    std::string head = LocalHeaderBytes(item, 0, 0) + item.Name;
-    if (at + std::int64_t(head.size() + packed.size()) > ZipMaxOffset)
+    if (at + 30 + std::int64_t(item.Name.size() + packed.size()) > ZipMaxOffset)
         return PackTooLarge;
-    head.append(reinterpret_cast<const char*>(packed.data()), packed.size());
-    if (!WriteAll(f.out.Handle, head.data(), head.size()))
-        return PackWriteError;
-    return PackOk;
+    return f.batch.Gather(f.out, LocalHeaderBytes(item, 0, 0) + item.Name, packed);
 }
 
 // A link's member: its local header complete and its text as stored data, in one piece.
 PackResult WriteLinkMember(WriteFiles& f, tzipcollection* list, tZipFileItem& item)
 {
+    if (PackResult r = f.batch.Write(f.out))
+        return r;
     DWORD crc = 0xFFFFFFFFu;
     Crc32Update(item.LinkText.data(), item.LinkText.size(), crc);
     const std::int64_t size = std::int64_t(item.LinkText.size());
@@ -546,6 +548,17 @@ PackResult PackNewEntry(WriteFiles& f, tzipcollection* list, tZipFileItem& item,
             return WriteAheadMember(f, item, packed, crc, read);
         }
     }
+    if (directory && !f.out.Spanning) {
+        const std::int64_t at = f.batch.End(f.out);
+        if (at > ZipMaxOffset)
+            return PackTooLarge;
+        item.Set32(zipcd::LocalOffset, DWORD(at));
+        item.Set16(zipcd::Disk, list->CurrentDisk);
+        FinishHeader(item, 0, 0, 0);
+        return f.batch.Gather(f.out, LocalHeaderBytes(item, 0, 0) + item.Name, {});
+    }
+    if (PackResult r = f.batch.Write(f.out))
+        return r;
     SourceFile src;
     if (!directory) {
         if (item.Source.empty())
@@ -1278,6 +1291,8 @@ PackResult ZipWriteArchive(tzipcollection* list, const char* existing, const cha
         if (r != PackOk)
             return r;
     }
+    if (PackResult r = f.batch.Write(f.out))
+        return r;
     if (PackResult r = WriteDirectory(f, list))
         return r;
     if (spanning && list->CurrentDisk != 0)

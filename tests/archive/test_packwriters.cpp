@@ -12,6 +12,7 @@
 #include "archive/packworld.h"
 #include "archive/tarpack.h"
 #include "archive/zipwriter.h"
+#include "foundation/checksum.h"
 
 namespace {
 
@@ -345,6 +346,68 @@ TEST_F(PackWriters, AFolderSwappedForALinkAfterTheListingPacksNothingThroughIt)
     for (int i = 0; i < count; ++i)
         EXPECT_EQ(zl->At(i)->Get32(zipcd::Size), 4u) << i;
     EXPECT_EQ(count, 0);
+    ZipFreeList(zl);
+}
+
+// Small members are read ahead on a reader thread of their own. Members that changed since the
+// listing (gone, grown past what is read ahead, shrunk, grown a little) come out as their files
+// stand at their turn, and those that cannot be read are asked about at their turn, in list order.
+// The same names in several folders each give their own folder's file.
+TEST_F(PackWriters, MembersThatChangedSinceTheListingArePackedAsTheyStandAndAskedAboutInOrder)
+{
+    struct Change {
+        int at;
+        std::size_t size;   // the file's size at its turn; 0: removed
+    };
+    const Change changes[] = {{3, 0}, {7, 600 * 1024}, {11, 10}, {18, 5000}, {25, 0}, {31, 0}, {38, 700 * 1024}};
+    const int files = 40;
+    std::vector<std::string> contents(files);
+    tzipcollection* zl = nullptr;
+    ASSERT_EQ(ZipOpenArchive("", zl, true, true), PackOk);
+    for (int i = 0; i < files; ++i) {
+        const std::string name = "d" + std::to_string(i / 10) + "/f" + std::to_string(i % 10);
+        contents[i] = packtest::TextBytes(std::size_t(1000 + i * 311));
+        Write("src/" + name, contents[i]);
+        ASSERT_EQ(ZipAddFile(zl, Win("src/" + name).c_str(), name.c_str(),
+                             std::int64_t(contents[i].size()), 0x5D8E7000, 0x20, -1),
+                  PackOk);
+    }
+    zl->SourceRoot = Win("src");
+    std::vector<std::string> unreadable;
+    for (const Change& c : changes) {
+        const std::string rel = "src/d" + std::to_string(c.at / 10) + "/f" + std::to_string(c.at % 10);
+        if (c.size == 0) {
+            std::filesystem::remove(Host(rel));
+            unreadable.push_back(Win(rel));
+            contents[c.at].clear();
+        } else {
+            contents[c.at] = packtest::TextBytes(c.size);
+            Write(rel, contents[c.at]);
+        }
+    }
+    answers.everyError = ErrorAnswer::Skip;
+    ASSERT_EQ(ZipWriteArchive(zl, "", Win("c.zip").c_str(), 6, false, "", 0), PackOk);
+    // Each member's data unpacks to the CRC its header gives.
+    EXPECT_EQ(ZipVerifyArchive(zl, Win("c.zip").c_str(), false), PackOk);
+    ZipFreeList(zl);
+    std::vector<std::string> asked;
+    for (const ErrorQuestion& q : answers.errorQuestions)
+        asked.push_back(q.path);
+    EXPECT_EQ(asked, unreadable);
+
+    ASSERT_EQ(ZipOpenArchive(Win("c.zip").c_str(), zl, false, true), PackOk);
+    ASSERT_NE(zl, nullptr);
+    std::vector<std::string> kept;
+    for (int i = 0; i < files; ++i)
+        if (!contents[i].empty())
+            kept.push_back(contents[i]);
+    ASSERT_EQ(zl->Count(), int(kept.size()));
+    for (int i = 0; i < zl->Count(); ++i) {
+        DWORD crc = 0xFFFFFFFFu;
+        Crc32Update(kept[i].data(), kept[i].size(), crc);
+        EXPECT_EQ(zl->At(i)->Get32(zipcd::Size), kept[i].size()) << i;
+        EXPECT_EQ(zl->At(i)->Get32(zipcd::Crc), ~crc) << i;
+    }
     ZipFreeList(zl);
 }
 
