@@ -165,6 +165,15 @@ void ControlFaults(const TWinControl& parent, std::vector<std::string>& faults)
     }
 }
 
+// The frame a desktop draws around a window's client area: at least the forms' frame, and a title
+// bar above the client (a desktop that learns its frame once the window is mapped draws it there).
+QRect TitleBarFrame(const QWidget& window)
+{
+    const QRect client = window.geometry(), known = window.frameGeometry();
+    return client.adjusted(-std::max(FormFrameX, client.left() - known.left()), -std::max(FormCaptionY, client.top() - known.top()),
+                           std::max(FormFrameX, known.right() - client.right()), std::max(FormFrameX, known.bottom() - client.bottom()));
+}
+
 // What is wrong with the layout of a dialog that is up; empty when nothing is.
 std::vector<std::string> LayoutFaults(QWidget* window)
 {
@@ -173,9 +182,8 @@ std::vector<std::string> LayoutFaults(QWidget* window)
     kvwin::TestScreenSize(width, height);
     const QRect screen(0, 0, width, height);
     TForm* form = FormOf(window);
-    const QSize frame = form != nullptr ? QSize(form->Width(), form->Height()) : window->frameGeometry().size();
-    if (!screen.contains(QRect(window->pos(), frame)))
-        faults.push_back("off the screen");
+    if (!screen.contains(TitleBarFrame(*window)))
+        faults.push_back("off the screen (its title bar too): " + Box(TitleBarFrame(*window)));
     if (form == nullptr)
         return faults;
     QFont title = QApplication::font();
@@ -485,6 +493,30 @@ TEST_F(DialogFit, TheConnectionToolbarHoldsItsTextsAtATwelvePointWindowFont)
     EXPECT_GE(Korvane->LeftPanel->Top(), FtpToolbar.bar->Top() + FtpToolbar.bar->Height());
     FreeSlotConnection(0);
     SetTransportFactory(nullptr);
+}
+
+// Find Files placed where the user left it at the top edge of the screen ([screen section]
+// SearchX, SearchY=0): at the default and the 12 point dialog font, on each screen, it opens with its
+// title bar on the screen.
+TEST_P(DialogWalk, FindFilesStoredAtTheScreensTopOpensWithItsTitleBarOnTheScreen)
+{
+    for (const int points : {0, 12}) {
+        SCOPED_TRACE(std::to_string(points) + " point");
+        Start();
+        if (points != 0)
+            ChooseDialogFont(points);
+        char section[64] = {};
+        GetScreenSizeSection(section);
+        WritePrivateProfileString(section, "SearchX", "100", SettingsFilePath);
+        WritePrivateProfileString(section, "SearchY", "0", SettingsFilePath);
+        QRect frame;
+        AnswerNextDialog({Stroke::Do([&frame](QWidget* dialog) { frame = TitleBarFrame(*dialog); }), Stroke(Qt::Key_Escape)});
+        Press(Qt::Key_F7, Qt::AltModifier);
+        EXPECT_EQ(UnusedAnswers(), 0u);
+        EXPECT_TRUE(QRect(0, 0, GetParam().width, GetParam().height).contains(frame)) << Box(frame);
+        EXPECT_LE(frame.top(), 0) << "it stays at the top";
+        EndProgram();
+    }
 }
 
 }  // namespace
