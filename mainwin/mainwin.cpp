@@ -697,6 +697,10 @@ void TKORVANE::ApplyFonts()
     }
 
     WindowFontHeight = CharHeight(window);
+    // The drive boxes are as high as the system draws them in their font; the rows of the panels'
+    // tops and of the function keys take their height from them.
+    for (TControl* drives : {LeftDrives, RightDrives})
+        drives->SetHeight(WindowComboHeight());
     PanelFontHeight = CharHeight(listFont_);
     const int letters = TextWidth(listFont_, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
     PanelCharWidth = (letters + 26) / 52;

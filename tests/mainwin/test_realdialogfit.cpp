@@ -11,6 +11,7 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -517,6 +518,75 @@ TEST_P(DialogWalk, FindFilesStoredAtTheScreensTopOpensWithItsTitleBarOnTheScreen
         EXPECT_LE(frame.top(), 0) << "it stays at the top";
         EndProgram();
     }
+}
+
+// The main window at a 12 point window font: the drive box's field is as high as its text, the
+// function-key buttons hold their labels inside the window, and the menus that drop down from the
+// menu bar, the popup menus and the message boxes over the window are in the window's font.
+TEST_F(DialogFit, AtATwelvePointWindowFontTheDriveBoxKeysMenusAndBoxesTakeTheFont)
+{
+    kvwin::SetScreenSizeForTests(1024, 600);
+    char section[64] = {};
+    GetScreenSizeSection(section);
+    WritePrivateProfileString(section, "FontNameWindow", "DejaVu Sans", SettingsFilePath);
+    WritePrivateProfileString(section, "FontSizeWindow", "12", SettingsFilePath);
+    Start();
+    const int line = QFontMetrics(Korvane->Font().ToQFont()).height();
+    ASSERT_GT(line, QFontMetrics(QApplication::font()).height()) << "the window font is larger than the desktop's";
+    std::vector<std::string> faults;
+    for (TComboBox* drives : {Korvane->LeftDrives, Korvane->RightDrives}) {
+        auto* box = qobject_cast<QComboBox*>(drives->Widget());
+        QStyleOptionComboBox opt;
+        opt.initFrom(box);
+        const int field = box->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, box).height();
+        if (field < QFontMetrics(box->font()).height())
+            faults.push_back("drive box cut: " + Where(*drives) + Sizes(QFontMetrics(box->font()).height(), field));
+    }
+    for (TControl* key : {static_cast<TControl*>(Korvane->idbList), static_cast<TControl*>(Korvane->idbCopy),
+                          static_cast<TControl*>(Korvane->idbExit)}) {
+        if (key->Height() < line + 4)
+            faults.push_back("key label cut: " + Where(*key) + Sizes(line + 4, key->Height()));
+        const QPoint bottom = key->Widget()->mapTo(Korvane->Widget(), QPoint(0, key->Height()));
+        if (bottom.y() > Korvane->ClientHeight())
+            faults.push_back("key below the window: " + Where(*key));
+    }
+    EXPECT_TRUE(faults.empty()) << Joined(faults);
+
+    // The File menu, dropped down from the bar.
+    Press(Qt::Key_F, Qt::AltModifier);
+    auto* fileMenu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(fileMenu, nullptr);
+    EXPECT_EQ(QFontMetrics(fileMenu->font()).height(), line) << "the File menu";
+    QTest::keyClick(fileMenu, Qt::Key_Escape);
+    QTest::keyClick(fileMenu, Qt::Key_Escape);
+    Settle();
+    // The hotlist's popup (Ctrl+D).
+    int popupLine = 0;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&popupLine, &watch] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            watch.stop();
+            popupLine = QFontMetrics(menu->font()).height();
+            QTest::keyClick(menu, Qt::Key_Escape);
+        }
+    });
+    watch.start();
+    Press(Qt::Key_D, Qt::ControlModifier);
+    watch.stop();
+    EXPECT_EQ(popupLine, line) << "the hotlist's popup";
+    // The question before a delete (F8).
+    int boxLine = 0;
+    CursorTo("b.txt");
+    AnswerNextDialog({Stroke::Do([&boxLine](QWidget* dialog) {
+                          if (auto* label = dialog->findChild<QLabel*>("qt_msgbox_label"))
+                              boxLine = QFontMetrics(label->font()).height();
+                      }),
+                      Stroke(Qt::Key_Escape)});
+    Press(Qt::Key_F8);
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    EXPECT_EQ(boxLine, line) << "the delete question";
+    EXPECT_TRUE(Exists("left/b.txt"));
 }
 
 }  // namespace
