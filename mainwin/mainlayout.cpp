@@ -57,6 +57,8 @@ int DriveListWidth(TMyComboBox* drives)
 
 int TKORVANE::DriveListHeight() const { return LeftDrives->Height(); }
 
+int TKORVANE::WindowComboHeight() { return std::max(21, WindowFontHeight + 8); }
+
 int TKORVANE::ClientTop() const
 {
     const TMainMenu* menu = loadedMenu_ != nullptr ? loadedMenu_ : MainMenu;

@@ -333,7 +333,7 @@ WORD TKORVANE::ArrangeFtpToolbar()
     };
     const int line = WindowFontHeight;
     TComboBox* box = FtpToolbar.modeBox;
-    box->SetHeight(std::max(21, line + 8));
+    box->SetHeight(WindowComboHeight());
     if (logList_ != nullptr)
         logList_->SetHeight(std::max(30, 2 * line + 4));
     const int h = std::max({29, box->Height() + 8, logList_ != nullptr ? logList_->Height() : 0});

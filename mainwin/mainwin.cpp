@@ -393,8 +393,13 @@ void TKORVANE::ActivateFromApp()
     if (IsIconic(Handle()))
         ShowWindow(Handle(), SW_RESTORE);
     // The program as a whole was activated: the form takes the activation, unless another window
-    // of the program took it itself (a viewer clicked, a dialog given the activation back).
+    // of the program took it itself (a viewer clicked, a dialog given the activation back), or the
+    // program has just given it to one (a viewer opened by F3) and the desktop has not yet told
+    // of it: the desktop's notices come later than the program's own requests.
     const HWND active = GetActiveWindow();
+    const HWND requested = kvwin::LastActivatedHandle();
+    if (requested != 0 && requested != Handle() && IsWindowVisible(requested) && IsWindowEnabled(requested))
+        return;
     if (active == 0 || active == Handle() || !IsWindowVisible(active))
         SetActiveWindow(Handle());
 }
@@ -697,6 +702,10 @@ void TKORVANE::ApplyFonts()
     }
 
     WindowFontHeight = CharHeight(window);
+    // The drive boxes are as high as the system draws them in their font; the rows of the panels'
+    // tops and of the function keys take their height from them.
+    for (TControl* drives : {LeftDrives, RightDrives})
+        drives->SetHeight(WindowComboHeight());
     PanelFontHeight = CharHeight(listFont_);
     const int letters = TextWidth(listFont_, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
     PanelCharWidth = (letters + 26) / 52;

@@ -254,6 +254,9 @@ private:
     void HandleCommandMessage(TMessage& message);
     void DrawItemMessage(TMessage& message);
     int DriveListHeight() const;
+    // The height the system gives a combo box drawn in the window font (the drive boxes, the
+    // connection toolbar's box): the font's height with the box's frame, never below the 8-point box.
+    static int WindowComboHeight();
     void ApplyFlatLook();
     void FreeHistoryButtons();
     void MakeHistoryButtons(int height);

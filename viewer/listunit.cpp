@@ -1379,6 +1379,8 @@ HWND OpenViewer(HWND owner, const std::string& directory, const std::string& fil
     }
     if (ReadListerInt("Maximized", 0) == 1)
         form->SetWindowState(TWindowState::wsMaximized);
+    // Raised and activated once more now that it is loaded and placed, and its pane gets the keys.
+    form->BringToFront();
     form->View->SetFocus();
     return form->Handle();
 }

@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMargins>
+#include <QPointer>
 #include <QScreen>
 #include <QStyleFactory>
 #include <QTimer>
@@ -284,7 +285,75 @@ QMargins FrameAround(const QWidget& window)
             std::max(FormFrameX, frame.right() - client.right()), std::max(FormFrameX, frame.bottom() - client.bottom())};
 }
 
+// The client area a top-level window has, or gets as it is shown: a position given before the
+// window was shown is its frame's, and the frame the desktop has told of goes around it then.
+QRect ClientToBe(const QWidget& window)
+{
+    QRect client = window.geometry();
+    if (window.pos() == client.topLeft())
+        client.translate(client.topLeft() - window.frameGeometry().topLeft());
+    return client;
+}
+
+// A window the desktop gives a title bar: a top-level window other than a popup, a tooltip, a
+// splash screen and a frameless window.
+bool HasTitleBar(const QWidget& window)
+{
+    if (!window.isWindow() || window.windowFlags().testFlag(Qt::FramelessWindowHint))
+        return false;
+    const Qt::WindowType type = window.windowType();
+    return type != Qt::Popup && type != Qt::ToolTip && type != Qt::SplashScreen && type != Qt::Desktop &&
+           type != Qt::SubWindow;
+}
+
+// Every window of the program with a title bar, as it is shown, has its title bar on the work area.
+class TitleBarKeeper : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType())
+            if (auto* w = static_cast<QWidget*>(watched); HasTitleBar(*w))
+                vcl::KeepTitleBarOnWorkArea(*w);
+        return false;
+    }
+};
+
 }  // namespace
+
+namespace vcl {
+
+// Where a window goes, its title bar goes on the work area, with the whole frame where it fits
+// there. The frame is reckoned around the client area: a desktop that learns the frame only once the
+// window is mapped puts the client where it was asked to and the title bar above it, so a window
+// placed at the work area's top edge would open with its title bar above the screen.
+void KeepTitleBarOnWorkArea(QWidget& window)
+{
+    if (!window.testAttribute(Qt::WA_WState_Created) || window.isMaximized() || window.isMinimized() ||
+        window.isFullScreen())
+        return;
+    int left = 0, top = 0, width = 0, height = 0;
+    kvwin::WorkArea(left, top, width, height);
+    const QRect client = ClientToBe(window);
+    const QRect frame = client.marginsAdded(FrameAround(window));
+    const kvwin::ScreenPoint p =
+        kvwin::KeptOnScreen(frame.x(), frame.y(), frame.width(), frame.height(), width, height, left, top);
+    if (p.x != frame.x() || p.y != frame.y())
+        window.setGeometry(client.translated(p.x - frame.x(), p.y - frame.y()));
+}
+
+// Shown windows are watched from the application object's start on.
+void InstallTitleBarKeeper()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    static QPointer<TitleBarKeeper> keeper;
+    if (app == nullptr || !keeper.isNull())
+        return;
+    keeper = new TitleBarKeeper(app);
+    app->installEventFilter(keeper.data());
+}
+
+}  // namespace vcl
 
 // Windows shows a dialog wholly on the screen's work area, its title bar too, wherever it was asked
 // to go; one larger than the work area is cut to it.
@@ -297,11 +366,7 @@ void TForm::KeepOnScreen()
     const QSize frame = Widget()->size() + around;
     if (frame.width() > width || frame.height() > height)
         Widget()->resize(std::min(frame.width(), width) - around.width(), std::min(frame.height(), height) - around.height());
-    const QPoint at = Widget()->pos();
-    const QSize now = Widget()->size() + around;
-    const kvwin::ScreenPoint p = kvwin::KeptOnScreen(at.x(), at.y(), now.width(), now.height(), width, height, left, top);
-    if (p.x != at.x() || p.y != at.y())
-        Widget()->move(p.x, p.y);
+    vcl::KeepTitleBarOnWorkArea(*Widget());
 }
 
 void TForm::Show()
@@ -580,6 +645,7 @@ void TApplication::Initialize(int& argc, char** argv)
     QFont f = TFont().ToQFont();
     QApplication::setFont(f);
     kvwin::InstallKeyStateFilter();
+    vcl::InstallTitleBarKeeper();
     kvwin::SetApplicationTitle(Title);
 }
 

@@ -192,3 +192,15 @@ public:
 
 extern TScreen* Screen;
 
+
+namespace vcl {
+
+// Moves a top-level window so that its title bar lies on the screen's work area, and its whole
+// frame where it fits there (the frame reckoned around the client area with at least the forms'
+// frame metrics). A maximised, minimised or full-screen window stays.
+void KeepTitleBarOnWorkArea(QWidget& window);
+// From now on every window with a title bar is kept so as it is shown (TApplication::Initialize
+// installs the watch).
+void InstallTitleBarKeeper();
+
+}  // namespace vcl

@@ -2,6 +2,7 @@
 #include "platform/vcl/menus.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QWidget>
@@ -127,6 +128,7 @@ void TMainMenu::Rebuild()
                 SendMessage(form_->Handle(), WM_INITMENUPOPUP, 0, i);
             m->clear();
             top->FillQtMenu(m);
+            vcl::TakeWindowFont(*m, bar_);
         });
     }
     bar_->adjustSize();
@@ -140,5 +142,17 @@ void TPopupMenu::Popup(int x, int y)
         OnPopup(this);
     QMenu menu;
     Items()->FillQtMenu(&menu);
+    const auto* owner = dynamic_cast<const TWinControl*>(Owner());
+    vcl::TakeWindowFont(menu, owner != nullptr ? owner->Widget() : nullptr);
     menu.exec(QPoint(x, y));
+}
+
+void vcl::TakeWindowFont(QMenu& menu, const QWidget* over)
+{
+    const QWidget* window = over != nullptr ? over->window() : QApplication::activeWindow();
+    if (window == nullptr)
+        return;
+    menu.setFont(window->font());
+    for (QMenu* sub : menu.findChildren<QMenu*>())
+        sub->setFont(window->font());
 }

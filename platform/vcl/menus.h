@@ -11,6 +11,7 @@
 
 class QMenu;
 class QMenuBar;
+class QWidget;
 class TForm;
 
 class TMenuItem : public TComponent {
@@ -81,3 +82,12 @@ public:
     // closed.
     void Popup(int x, int y);
 };
+
+namespace vcl {
+
+// A menu, its submenus with it, is drawn in the font of the window it opens over (the window of
+// `over`; without one the program's active window), as the menus of a form follow the font the
+// program gave the form instead of staying at the desktop's.
+void TakeWindowFont(QMenu& menu, const QWidget* over);
+
+}  // namespace vcl

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "platform/vcl/forms.h"
+#include "platform/vcl/menus.h"
 #include "platform/win16/messages.h"
 #include "platform/win16/user.h"
 
@@ -195,6 +196,7 @@ UINT TrackPopup(const std::vector<TrackItem>& items, int x, int y, UINT flags, H
     } else {
         QMenu menu;
         FillTrackMenu(menu, items);
+        vcl::TakeWindowFont(menu, WidgetOf(owner));
         HighlightFirstForKeyboard(menu);
         if (QAction* a = menu.exec(QPoint(x, y)))
             chosen = a->data().toUInt();

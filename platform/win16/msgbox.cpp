@@ -126,6 +126,11 @@ int ShowQtBox(HWND owner, const std::string& text, const std::string& caption, U
     const kvwin::ModalActivationKeeper keeper(owner);
     QMessageBox box(QtIconOf(type), QString::fromStdString(caption), BoxLines(text),
                     QMessageBox::NoButton, parent);
+    // The box speaks in the font of the window it opens over (without an owner the program's
+    // active window), as the program's own message windows do, instead of staying at the
+    // desktop's while that window follows a larger font.
+    if (const QWidget* over = parent != nullptr ? parent->window() : QApplication::activeWindow())
+        box.setFont(over->font());
     const auto& ids = ButtonsOf(type);
     std::vector<QAbstractButton*> buttons;
     for (int id : ids)

@@ -106,10 +106,10 @@ TEST_F(MainForm_, StoredPlacementAndItsEdgeCases)
     struct Row { const char* x; const char* y; const char* dx; const char* max; int show;
                  int left, top, width; bool maximised; const char* note; };
     const Row rows[] = {
-        {"10", "20", "700", "0", SW_SHOWNORMAL, 10, 20, 700, false, "stored place"},
+        {"10", "40", "700", "0", SW_SHOWNORMAL, 10, 40, 700, false, "stored place"},
         {"10", nullptr, "700", "0", SW_SHOWNORMAL, (1024 - 700) / 2, (768 - 600) / 2, 700, false, "y missing: centred"},
-        {"10", "20", "700", "0", SW_SHOWMAXIMIZED, 10, 20, 700, true, "a maximised start request"},
-        {"10", "20", "700", "1", SW_SHOWNORMAL, 10, 20, 700, true, "stored maximised"},
+        {"10", "40", "700", "0", SW_SHOWMAXIMIZED, 10, 40, 700, true, "a maximised start request"},
+        {"10", "40", "700", "1", SW_SHOWNORMAL, 10, 40, 700, true, "stored maximised"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.note);

@@ -202,8 +202,8 @@ TEST_F(Columns, ARestartAfterARunAtAnotherScreenSizeShowsEveryColumnWhole)
     }
 }
 
-// The first start, with nothing stored: on a small screen the window fills the work area, on a
-// larger one it opens at its default size; either way the name column takes the room the panel
+// The first start, with nothing stored: on a small screen the window fills the work area (its title
+// bar on it), on a larger one it opens at its default size, centred; either way the name column takes the room the panel
 // has, so that the attributes end at the row's end and the photos' names show whole.
 TEST_F(Columns, AFirstStartGivesTheNameColumnTheRoomThePanelHas)
 {
@@ -219,7 +219,13 @@ TEST_F(Columns, AFirstStartGivesTheNameColumnTheRoomThePanelHas)
             Write("left/IMG_" + std::to_string(i) + ".JPG", "photo");
         kvwin::SetScreenSizeForTests(screen.width, screen.height);
         Start();
-        EXPECT_EQ(QRect(Korvane->Left(), Korvane->Top(), Korvane->Width(), Korvane->Height()), screen.window);
+        EXPECT_EQ(QSize(Korvane->Width(), Korvane->Height()), screen.window.size());
+        // The frame drawn around the client area, its title bar above it, lies where the window was put.
+        const QRect client = Korvane->Widget()->geometry();
+        if (screen.window.topLeft() == QPoint(0, 0))
+            EXPECT_EQ(client.topLeft(), QPoint(FormFrameX, FormCaptionY)) << "the title bar on the work area";
+        else
+            EXPECT_EQ(QPoint(Korvane->Left(), Korvane->Top()), screen.window.topLeft());
         const TPanelMetrics& m = PanelMetrics;
         const QFontMetrics fm(m.Font.ToQFont());
         const int row = PanelState[LeftPanel].Controls.List->ClientWidth();

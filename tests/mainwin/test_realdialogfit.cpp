@@ -11,6 +11,7 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -165,6 +166,15 @@ void ControlFaults(const TWinControl& parent, std::vector<std::string>& faults)
     }
 }
 
+// The frame a desktop draws around a window's client area: at least the forms' frame, and a title
+// bar above the client (a desktop that learns its frame once the window is mapped draws it there).
+QRect TitleBarFrame(const QWidget& window)
+{
+    const QRect client = window.geometry(), known = window.frameGeometry();
+    return client.adjusted(-std::max(FormFrameX, client.left() - known.left()), -std::max(FormCaptionY, client.top() - known.top()),
+                           std::max(FormFrameX, known.right() - client.right()), std::max(FormFrameX, known.bottom() - client.bottom()));
+}
+
 // What is wrong with the layout of a dialog that is up; empty when nothing is.
 std::vector<std::string> LayoutFaults(QWidget* window)
 {
@@ -173,9 +183,8 @@ std::vector<std::string> LayoutFaults(QWidget* window)
     kvwin::TestScreenSize(width, height);
     const QRect screen(0, 0, width, height);
     TForm* form = FormOf(window);
-    const QSize frame = form != nullptr ? QSize(form->Width(), form->Height()) : window->frameGeometry().size();
-    if (!screen.contains(QRect(window->pos(), frame)))
-        faults.push_back("off the screen");
+    if (!screen.contains(TitleBarFrame(*window)))
+        faults.push_back("off the screen (its title bar too): " + Box(TitleBarFrame(*window)));
     if (form == nullptr)
         return faults;
     QFont title = QApplication::font();
@@ -485,6 +494,99 @@ TEST_F(DialogFit, TheConnectionToolbarHoldsItsTextsAtATwelvePointWindowFont)
     EXPECT_GE(Korvane->LeftPanel->Top(), FtpToolbar.bar->Top() + FtpToolbar.bar->Height());
     FreeSlotConnection(0);
     SetTransportFactory(nullptr);
+}
+
+// Find Files placed where the user left it at the top edge of the screen ([screen section]
+// SearchX, SearchY=0): at the default and the 12 point dialog font, on each screen, it opens with its
+// title bar on the screen.
+TEST_P(DialogWalk, FindFilesStoredAtTheScreensTopOpensWithItsTitleBarOnTheScreen)
+{
+    for (const int points : {0, 12}) {
+        SCOPED_TRACE(std::to_string(points) + " point");
+        Start();
+        if (points != 0)
+            ChooseDialogFont(points);
+        char section[64] = {};
+        GetScreenSizeSection(section);
+        WritePrivateProfileString(section, "SearchX", "100", SettingsFilePath);
+        WritePrivateProfileString(section, "SearchY", "0", SettingsFilePath);
+        QRect frame;
+        AnswerNextDialog({Stroke::Do([&frame](QWidget* dialog) { frame = TitleBarFrame(*dialog); }), Stroke(Qt::Key_Escape)});
+        Press(Qt::Key_F7, Qt::AltModifier);
+        EXPECT_EQ(UnusedAnswers(), 0u);
+        EXPECT_TRUE(QRect(0, 0, GetParam().width, GetParam().height).contains(frame)) << Box(frame);
+        EXPECT_LE(frame.top(), 0) << "it stays at the top";
+        EndProgram();
+    }
+}
+
+// The main window at a 12 point window font: the drive box's field is as high as its text, the
+// function-key buttons hold their labels inside the window, and the menus that drop down from the
+// menu bar, the popup menus and the message boxes over the window are in the window's font.
+TEST_F(DialogFit, AtATwelvePointWindowFontTheDriveBoxKeysMenusAndBoxesTakeTheFont)
+{
+    kvwin::SetScreenSizeForTests(1024, 600);
+    char section[64] = {};
+    GetScreenSizeSection(section);
+    WritePrivateProfileString(section, "FontNameWindow", "DejaVu Sans", SettingsFilePath);
+    WritePrivateProfileString(section, "FontSizeWindow", "12", SettingsFilePath);
+    Start();
+    const int line = QFontMetrics(Korvane->Font().ToQFont()).height();
+    ASSERT_GT(line, QFontMetrics(QApplication::font()).height()) << "the window font is larger than the desktop's";
+    std::vector<std::string> faults;
+    for (TComboBox* drives : {Korvane->LeftDrives, Korvane->RightDrives}) {
+        auto* box = qobject_cast<QComboBox*>(drives->Widget());
+        QStyleOptionComboBox opt;
+        opt.initFrom(box);
+        const int field = box->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, box).height();
+        if (field < QFontMetrics(box->font()).height())
+            faults.push_back("drive box cut: " + Where(*drives) + Sizes(QFontMetrics(box->font()).height(), field));
+    }
+    for (TControl* key : {static_cast<TControl*>(Korvane->idbList), static_cast<TControl*>(Korvane->idbCopy),
+                          static_cast<TControl*>(Korvane->idbExit)}) {
+        if (key->Height() < line + 4)
+            faults.push_back("key label cut: " + Where(*key) + Sizes(line + 4, key->Height()));
+        const QPoint bottom = key->Widget()->mapTo(Korvane->Widget(), QPoint(0, key->Height()));
+        if (bottom.y() > Korvane->ClientHeight())
+            faults.push_back("key below the window: " + Where(*key));
+    }
+    EXPECT_TRUE(faults.empty()) << Joined(faults);
+
+    // The File menu, dropped down from the bar.
+    Press(Qt::Key_F, Qt::AltModifier);
+    auto* fileMenu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(fileMenu, nullptr);
+    EXPECT_EQ(QFontMetrics(fileMenu->font()).height(), line) << "the File menu";
+    QTest::keyClick(fileMenu, Qt::Key_Escape);
+    QTest::keyClick(fileMenu, Qt::Key_Escape);
+    Settle();
+    // The hotlist's popup (Ctrl+D).
+    int popupLine = 0;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&popupLine, &watch] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            watch.stop();
+            popupLine = QFontMetrics(menu->font()).height();
+            QTest::keyClick(menu, Qt::Key_Escape);
+        }
+    });
+    watch.start();
+    Press(Qt::Key_D, Qt::ControlModifier);
+    watch.stop();
+    EXPECT_EQ(popupLine, line) << "the hotlist's popup";
+    // The question before a delete (F8).
+    int boxLine = 0;
+    CursorTo("b.txt");
+    AnswerNextDialog({Stroke::Do([&boxLine](QWidget* dialog) {
+                          if (auto* label = dialog->findChild<QLabel*>("qt_msgbox_label"))
+                              boxLine = QFontMetrics(label->font()).height();
+                      }),
+                      Stroke(Qt::Key_Escape)});
+    Press(Qt::Key_F8);
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    EXPECT_EQ(boxLine, line) << "the delete question";
+    EXPECT_TRUE(Exists("left/b.txt"));
 }
 
 }  // namespace

@@ -305,6 +305,42 @@ TEST_F(RealViewer, F7FindsAndF3AndShiftF3GoOnAndBack)
     EXPECT_FALSE(v->paintedLines.empty());
 }
 
+// F3 in the panel opens the viewer in front: its window is the active one and its pane has the
+// keyboard, so the F7 that follows searches the file instead of making a folder in the panel. The
+// desktop may tell the program that it is active again (its focus moving between the program's
+// windows) before it tells of the viewer's activation: the main window does not take it back.
+TEST_F(RealViewer, F3OpensTheViewerInFrontAndTheNextKeysGoToIt)
+{
+    Write("left/a.txt", "first line\r\nxx target here\r\n");
+    Start();
+    CursorTo("a.txt");
+    QTest::keyClick(MainWindow(), Qt::Key_F3);
+    ASSERT_TRUE(Application->OnActivate);
+    Application->OnActivate(Application);
+    Settle();
+    TLister* v = FrontViewer();
+    ASSERT_NE(v, nullptr);
+    QWidget* viewer = v->Widget()->window();
+    EXPECT_TRUE(WaitFor([viewer] { return QApplication::activeWindow() == viewer; })) << "the viewer is the active window";
+    EXPECT_EQ(QApplication::focusWidget(), v->Widget()) << "its pane has the keyboard";
+    // The desktop still reports the main window active while the program has given the activation
+    // to the viewer; then it tells the program that it is active: the main window leaves it.
+    QWidget* main = Korvane->Widget()->window();
+    main->activateWindow();
+    ASSERT_TRUE(WaitFor([main] { return QApplication::activeWindow() == main; }));
+    const HWND viewerHandle = ViewerWindowList.back();
+    kvwin::SetActiveHandle(viewerHandle);
+    Application->OnActivate(Application);
+    EXPECT_EQ(kvwin::LastActivatedHandle(), viewerHandle) << "the main window took the activation back";
+    viewer->activateWindow();
+    ASSERT_TRUE(WaitFor([viewer] { return QApplication::activeWindow() == viewer; }));
+    AnswerNextDialog({Stroke("target"), Stroke(Qt::Key_Return)});
+    Key(Qt::Key_F7);
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    EXPECT_EQ(v->search.foundPos, 15) << "the viewer found the text";
+    EXPECT_FALSE(Exists("left/target")) << "no folder was made in the panel";
+}
+
 TEST_F(RealViewer, EndShowsTheEndOfAFilePastFourGiB)
 {
     const std::string path = world.home + "/left/huge.log";

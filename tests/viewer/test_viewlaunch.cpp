@@ -40,8 +40,9 @@ namespace {
 
 using realform::Stroke;
 
-// Where a window of the shell's Quick View program stands before the program places it.
-const QRect kAside(10, 10, 100, 80);
+// Where a window of the shell's Quick View program stands before the program places it (its title
+// bar on the screen).
+const QRect kAside(10, 40, 100, 80);
 
 // A window of the shell's Quick View program showing a file, as it stands on the desktop.
 struct QuickViewWindow {

@@ -205,7 +205,8 @@ TEST_F(DialogScale, ADialogThatGrowsWhileUpStaysWithinTheWorkArea)
     form.Position = TPosition::poScreenCenter;
     form.Show();
     form.SetClientHeight(700);
-    const QRect frame(form.Widget()->pos(), QSize(form.Width(), form.Height()));
+    // The frame around the client area, with the title bar above it.
+    const QRect frame = form.Widget()->geometry().adjusted(-FormFrameX, -FormCaptionY, FormFrameX, FormFrameX);
     EXPECT_GE(frame.top(), 0);
     EXPECT_LE(frame.bottom() + 1, 768);
     form.SetClientHeight(900);

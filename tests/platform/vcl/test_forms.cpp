@@ -56,20 +56,28 @@ TEST_F(Forms, GeometryIsAbsoluteAndFormsHaveAFixedFrame)
     EXPECT_EQ(box->ControlCount(), 1);
 }
 
-// A shown form lies wholly on the screen wherever it was asked to go, and a form that placed
-// itself nowhere opens centred on the screen (it has no owner here), not where the desktop puts it.
+// The frame a desktop draws around a window's client area, with the title bar above it.
+QRect TitleBarFrame(const QWidget& window)
+{
+    return window.geometry().adjusted(-FormFrameX, -FormCaptionY, FormFrameX, FormFrameX);
+}
+
+// A shown form lies wholly on the screen, its title bar too, wherever it was asked to go, and a form
+// that placed itself nowhere opens centred on the screen (it has no owner here), not where the
+// desktop puts it.
 TEST_F(Forms, AShownFormLiesWhollyOnTheScreen)
 {
     kvwin::SetScreenSizeForTests(800, 600);
     const struct {
         int left, top;
         bool placed;
-        int wantLeft, wantTop;
+        QPoint wantAt;      // where the form stays (its position as given)
+        QRect wantFrame;    // or where its frame is moved to (empty: stays)
     } cases[] = {
-        {100, 80, true, 100, 80},    // on the screen: stays
-        {700, 500, true, 592, 373},  // over the right and bottom edges: moved in
-        {-50, -20, true, 0, 0},      // over the left and top edges
-        {0, 0, false, 296, 186},     // never placed: centred
+        {100, 80, true, {100, 80}, {}},               // on the screen: stays
+        {700, 500, true, {}, {592, 373, 208, 227}},   // over the right and bottom edges: moved in
+        {-50, -20, true, {}, {0, 0, 208, 227}},       // over the left and top edges
+        {0, 0, false, {296, 186}, {}},                // never placed: centred
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.left) + "," + std::to_string(c.top));
@@ -79,8 +87,51 @@ TEST_F(Forms, AShownFormLiesWhollyOnTheScreen)
         if (c.placed)
             form.SetBounds(c.left, c.top, form.Width(), form.Height());
         form.Show();
-        EXPECT_EQ(form.Widget()->pos(), QPoint(c.wantLeft, c.wantTop));
+        if (c.wantFrame.isEmpty())
+            EXPECT_EQ(form.Widget()->pos(), c.wantAt);
+        else
+            EXPECT_EQ(TitleBarFrame(*form.Widget()), c.wantFrame);
         form.Hide();
+    }
+    kvwin::SetScreenSizeForTests(0, 0);
+}
+
+// Every window of the program with a title bar has it on the screen as it is shown, whoever made
+// the window (a message box, a window of the desktop's kit); popups and frameless windows go where
+// they are put.
+TEST_F(Forms, EveryWindowShownAtTheScreensTopHasItsTitleBarOnIt)
+{
+    kvwin::SetScreenSizeForTests(800, 600);
+    const struct {
+        Qt::WindowFlags flags;
+        bool titled;
+        const char* note;
+    } cases[] = {
+        {Qt::Window, true, "a plain window"},
+        {Qt::Dialog, true, "a dialog"},
+        {Qt::Tool, true, "a tool window"},
+        {Qt::Window | Qt::FramelessWindowHint, false, "a frameless window"},
+        {Qt::ToolTip, false, "a tooltip"},
+    };
+    {
+        SCOPED_TRACE("a form");
+        TForm form(nullptr);
+        form.SetBounds(300, 0, 208, 227);
+        form.Show();
+        EXPECT_EQ(TitleBarFrame(*form.Widget()).top(), 0);
+        EXPECT_EQ(form.Widget()->pos().x(), 300);
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.note);
+        QWidget window(nullptr, c.flags);
+        window.resize(200, 100);
+        window.move(300, 0);
+        window.show();
+        if (c.titled)
+            EXPECT_EQ(TitleBarFrame(window).top(), 0) << "moved down by as much as its title bar needs";
+        else
+            EXPECT_EQ(window.pos().y(), 0);
+        EXPECT_EQ(window.pos().x(), 300) << "not moved sideways";
     }
     kvwin::SetScreenSizeForTests(0, 0);
 }
