@@ -18,7 +18,7 @@
 #include "archive/packset.h"
 #include "archive/unpackdispatch.h"
 #include "foundation/fileio.h"
-#include "foundation/maintimer.h"
+#include "foundation/watchlist.h"
 #include "foundation/mainprocs.h"
 #include "foundation/registrations.h"
 #include "foundation/strtable.h"
@@ -377,9 +377,4 @@ void InstallArchiveTempHooks()
 {
     TArchiveServices& services = ArchiveServices();
     services.removeTempTree = [](const std::string& windowsPath) { return RemoveTempTree(windowsPath); };
-    services.repack = [](tdeleteitem& entry, const char* archive) { return RepackWatchedCopy(entry, archive); };
-    services.packFromList = [](const char* archive, const char* listFile) {
-        PackFromListFile(listFile, archive);
-        return true;
-    };
 }

@@ -76,7 +76,8 @@ void WatchArchiveInPanel(const std::string& copy, const std::string& panelPath, 
 bool RepackChangedFile(const std::string& copyName, const std::string& archive, const std::string& innerFolder,
                        HWND window, const std::string& password, const std::string& copyFolder = {});
 // Repacks a watched copy that its program changed into its archive (sourcePath: the archive
-// file); the answer is whether the copy may be deleted. The main form hands it to the watch list.
+// file); the answer is whether the copy may be deleted. The main window's checks of the watched
+// copies call it.
 bool RepackWatchedCopy(tdeleteitem& entry, const char* sourcePath);
 // The start-up clean-up of temporary trees uses this unit's remover.
 void InstallArchiveTempHooks();

@@ -10,7 +10,7 @@
 #include "foundation/mainform.h"
 #include "foundation/mainmsgs.h"
 #include "foundation/strtable.h"
-#include "foundation/usercmd.h"
+#include "foundation/execreport.h"
 #include "platform/win16/messages.h"
 #include "platform/win16/process.h"
 

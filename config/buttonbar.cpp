@@ -26,7 +26,7 @@
 #include "foundation/settings.h"
 #include "foundation/smallctl.h"
 #include "foundation/startconfig.h"
-#include "foundation/usercmd.h"
+#include "config/usercmd.h"
 #include "panels/copymove.h"
 #include "platform/vcl/graphics.h"
 #include "platform/vcl/menus.h"

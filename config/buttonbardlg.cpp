@@ -21,7 +21,7 @@
 #include "foundation/settings.h"
 #include "foundation/startup.h"
 #include "foundation/translate.h"
-#include "foundation/usercmd.h"
+#include "config/usercmd.h"
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/vclmsgs.h"
 #include "platform/win16/msgbox.h"

@@ -6,7 +6,7 @@
 #include "config/confctl.h"
 #include "foundation/langunit.h"
 #include "foundation/startup.h"
-#include "foundation/usercmd.h"
+#include "config/usercmd.h"
 #include "remote/ftpsession.h"
 #include "remote/tovinftp.h"
 

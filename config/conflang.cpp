@@ -13,7 +13,7 @@
 #include "foundation/mainform.h"
 #include "foundation/mainmsgs.h"
 #include "foundation/translate.h"
-#include "foundation/usercmd.h"
+#include "config/usercmd.h"
 #include "platform/win16/messages.h"
 #include "platform/win16/msgbox.h"
 #include "platform/win16/process.h"

@@ -6,7 +6,7 @@
 #include "foundation/datetime.h"
 #include "foundation/settings.h"
 #include "foundation/startconfig.h"
-#include "foundation/usercmd.h"
+#include "config/usercmd.h"
 #include "platform/win16/profile.h"
 #include "viewer/lstcnf.h"
 

@@ -11,7 +11,7 @@
 #include "foundation/generalmisc.h"
 #include "foundation/langunit.h"
 #include "foundation/startconfig.h"
-#include "foundation/usercmd.h"
+#include "config/usercmd.h"
 #include "platform/host/hostpath.h"
 #include "platform/host/safeopen.h"
 #include "platform/win16/msgbox.h"

@@ -4,7 +4,7 @@
 #include "foundation/generalmisc.h"
 #include "foundation/langunit.h"
 #include "foundation/translate.h"
-#include "foundation/usercmd.h"
+#include "config/usercmd.h"
 #include "platform/win16/msgbox.h"
 #include "platform/win16/registry.h"
 

@@ -7,7 +7,7 @@
 #include "foundation/general.h"
 #include "foundation/generalmisc.h"
 #include "foundation/translate.h"
-#include "foundation/usercmd.h"
+#include "config/usercmd.h"
 #include "platform/win16/shellicon.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "foundation/formbuttons.h"
 #include "foundation/langunit.h"
 #include "foundation/translate.h"
-#include "foundation/usercmd.h"
+#include "config/usercmd.h"
 #include "platform/win16/msgbox.h"
 #include "platform/win16/profile.h"
 #include "platform/win16/shell.h"

@@ -16,7 +16,7 @@
 #include "foundation/layoutcfg.h"
 #include "foundation/settings.h"
 #include "foundation/translate.h"
-#include "foundation/usercmd.h"
+#include "config/usercmd.h"
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/vclmsgs.h"
 #include "platform/win16/keystate.h"

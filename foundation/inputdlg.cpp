@@ -13,7 +13,7 @@
 #include "foundation/fileio.h"
 #include "foundation/formbuttons.h"
 #include "foundation/registrations.h"
-#include "foundation/usercmd.h"
+#include "foundation/execreport.h"
 #include "platform/vcl/vclmsgs.h"
 #include "platform/win16/keystate.h"
 #include "platform/win16/msgbox.h"

@@ -24,7 +24,6 @@
 class ComboItems;
 class TMenuItem;
 class TWinControl;
-struct TFtpToolbar;
 
 // Where a point of the main window lies, as the main form's controls see it (screen co-ordinates
 // in, answers from the form's own controls).
@@ -52,18 +51,14 @@ struct TMainFormPort {
     ComboItems* commandHistory = nullptr;     // the command line's items
     // Sets the command line's text (cut to its room) with the caret at its end.
     TPortEntry<struct SetCommandLineTextEntry, void(const std::string& text)> setCommandLineText;
-    // Lays the form out again (history buttons, the connection toolbar, resize).
+    // Lays the form out again (history buttons, the connection toolbar with its controls hooked to
+    // the form's handlers, resize).
     TPortEntry<struct RelayoutEntry, void()> relayout;
-    // Hooks the connection toolbar's controls to the form's handlers.
-    TPortEntry<struct ConnectToolbarEntry, void(TFtpToolbar& bar)> connectToolbar;
     // The connection toolbar's Disconnect button as a click on it does (the connections closed, the
     // toolbar taken away).
     TPortEntry<struct DisconnectEntry, void()> disconnect;
-    // The form's bookkeeping of its running timers (ids below 16).
-    TPortEntry<struct TimerRunningEntry, bool(int id)> timerRunning;
+    // The form's bookkeeping of its running timers (ids below 16): a timer started or stopped.
     TPortEntry<struct TimerStateEntry, void(UINT id, bool running)> timerState;
-    // Work that forbids closing: a file operation or a tool dialog.
-    TPortEntry<struct FileWorkRunningEntry, bool()> fileWorkRunning;
     // The button bar the form shows; nullptr when it shows none.
     TPortEntry<struct ButtonBarEntry, TWinControl*()> buttonBar;
     // The Start menu (built-in: its two Change items), and taking the items of functions this

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "foundation/dirhistory.h"
+#include "foundation/placehistory.h"
 #include "foundation/drivebar.h"
 #include "foundation/fileio.h"
 #include "foundation/filelistbox.h"

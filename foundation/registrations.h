@@ -20,7 +20,6 @@
 #include "foundation/filelist.h"
 #include "foundation/panelstate.h"
 #include "foundation/portentry.h"
-#include "foundation/viewerfiles.h"
 #include "platform/win16/wintypes.h"
 
 class TPanelCriteria;
@@ -31,12 +30,6 @@ class tTovinForm;
 // empty, the tree goes without following links either.
 struct TArchiveServices {
     TPortEntry<struct RemoveTempTreeEntry, bool(const std::string& windowsPath)> removeTempTree;
-    // Repacks a changed copy of an archive member into its archive; the answer is whether the
-    // copy may be deleted. Empty, a changed copy is kept when the user answers Yes.
-    TPortEntry<struct RepackEntry, bool(tdeleteitem& entry, const char* archive)> repack;
-    // ZIPFROMLIST of a user command: packs the files listed in listFile into archive; true when
-    // done.
-    TPortEntry<struct PackFromListEntry, bool(const char* archive, const char* listFile)> packFromList;
 };
 
 // The panels (panels/), for the foundation's selection and mouse work, its folder history, start-up
@@ -58,15 +51,8 @@ struct TPanelServices {
         copyMoveSelection;
     // The tree files take the changes queued by a pack.
     TPortEntry<struct ApplyTreeChangesEntry, void()> applyTreeChanges;
-    // Shows a path in a side (archivePathLen: the archive file's name length, 0 = none).
-    TPortEntry<struct ShowPathInPanelEntry, void(PanelSide side, const char* path, int archivePathLen)>
-        showPathInPanel;
-    // Reads path into a side with the side's filter.
-    TPortEntry<struct ReadPanelEntry, void(PanelSide side, const char* path)> readPanel;
     // Fills the side's drive list.
     TPortEntry<struct FillDriveComboEntry, void(PanelSide side)> fillDriveCombo;
-    // Moves the tree of a side in tree view to a directory.
-    TPortEntry<struct ShowPathInTreeViewEntry, void(const char* dir, PanelSide treeSide)> showPathInTreeView;
     // The directory tree dialog for an edit line of the foundation's and the archive's dialogs:
     // text in (start) and out (choice); false when cancelled, and always while empty.
     TPortEntry<struct ChooseDirectoryEntry, bool(HWND owner, std::string& text, int room, HWND edit)>
@@ -86,20 +72,6 @@ struct TConnectionServices {
     // The URL under which a connection drive path ("d:" and a remote path) is remembered; empty, a
     // connection path is remembered as it is.
     TPortEntry<struct ConnectionHistoryTextEntry, std::string(const char* path)> connectionHistoryText;
-    // An open connection to the same host and user that the other side does not show reused, else
-    // the URL (with its proxy prefix) opened in the side, with the connection toolbar.
-    TPortEntry<struct OpenConnectionPlaceEntry, void(HWND window, PanelSide side, const char* url)>
-        openConnectionPlace;
-    // A stored connection opened in a side (FTPOPEN of a user command).
-    TPortEntry<struct OpenStoredConnectionEntry,
-               bool(HWND window, PanelSide side, const std::string& sessionName)>
-        openStoredConnection;
-    // A changed copy of a remote file uploaded back to its folder on the connection of that host
-    // (sourcePath "d:/dir/name"); false when nothing was uploaded.
-    TPortEntry<struct UploadChangedCopyEntry,
-               bool(HWND window, const std::string& connectionName, const std::string& sourcePath,
-                    const std::string& copy, const std::string& remoteName)>
-        uploadChangedCopy;
     // A connection drive listed in a side with the side's filter (the connections show the list
     // themselves); false when no slot is connected, and the side returns to its last local path.
     TPortEntry<struct LoadRemotePanelEntry, bool(HWND window, const char* path, PanelSide side, bool keep)>
@@ -147,10 +119,6 @@ struct TButtonBarServices {
 // The viewer (viewer/): the connection log and a user command's CM_LIST show files in it, the
 // closing checks ask whether a search in it runs, the directory tree dialog prints.
 struct TViewerServices {
-    // Opens a viewer window on a list of files, keeps it in ViewerWindowList and answers it (0:
-    // none).
-    TPortEntry<struct OpenViewerEntry, HWND(HWND owner, const ViewerFileList& files)> openViewer;
-    TPortEntry<struct ViewerSearchRunningEntry, bool()> viewerSearchRunning;
     // A directory tree printed (kind 2).
     TPortEntry<struct PrintTreeEntry,
                void(HWND owner, const tfilecollection& tree, const std::string& root, int kind)>

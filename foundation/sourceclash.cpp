@@ -6,7 +6,7 @@
 #include <initializer_list>
 
 #include "foundation/langunit.h"
-#include "foundation/maintimer.h"
+#include "foundation/watchlist.h"
 #include "platform/host/hostcopy.h"
 #include "platform/host/hostpath.h"
 

@@ -13,7 +13,7 @@
 #include "foundation/masks.h"
 #include "foundation/registrations.h"
 #include "foundation/menuwalk.h"
-#include "foundation/dirhistory.h"
+#include "foundation/placehistory.h"
 #include "foundation/general.h"
 #include "foundation/panelaccess.h"
 #include "foundation/startup.h"

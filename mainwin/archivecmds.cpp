@@ -20,7 +20,7 @@
 #include "foundation/programstart.h"
 #include "foundation/settings.h"
 #include "foundation/smallsvc.h"
-#include "foundation/usercmd.h"
+#include "config/usercmd.h"
 #include "foundation/userkeys.h"
 #include "mainwin/dispatch.h"
 #include "mainwin/mainwin.h"
@@ -248,6 +248,5 @@ void DeselectActivePanelAfterPack()
 
 void InstallArchiveCommands()
 {
-    InstallArchiveTempHooks();
     RegisterCommandRows({{CmPack, CmPack, &PackRow, &PackFlagsOfClick}});
 }

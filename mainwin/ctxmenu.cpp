@@ -11,7 +11,7 @@
 #include "foundation/langunit.h"
 #include "foundation/layoutcfg.h"
 #include "foundation/mainmsgs.h"
-#include "foundation/maintimer.h"
+#include "mainwin/maintimer.h"
 #include "foundation/masks.h"
 #include "foundation/panelaccess.h"
 #include "foundation/startconfig.h"

@@ -16,7 +16,7 @@
 #include "foundation/settings.h"
 #include "foundation/startconfig.h"
 #include "foundation/startup.h"
-#include "foundation/usercmd.h"
+#include "config/usercmd.h"
 #include "foundation/userkeys.h"
 #include "mainwin/filecmds.h"
 #include "mainwin/mainmsgs.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "foundation/fileio.h"
-#include "foundation/maintimer.h"
+#include "mainwin/maintimer.h"
 #include "foundation/panelaccess.h"
 #include "foundation/panelmouse.h"
 #include "foundation/startconfig.h"

@@ -12,7 +12,7 @@
 
 #include "config/buttonbar.h"
 #include "foundation/drivebar.h"
-#include "foundation/ftpbar.h"
+#include "mainwin/ftpbar.h"
 #include "foundation/langunit.h"
 #include "foundation/layoutcfg.h"
 #include "foundation/panelaccess.h"

@@ -9,7 +9,7 @@
 
 #include "platform/vcl/stdctrls.h"
 #include "foundation/drivebar.h"
-#include "foundation/ftpbar.h"
+#include "mainwin/ftpbar.h"
 #include "foundation/langunit.h"
 #include "foundation/layoutcfg.h"
 #include "foundation/menuwalk.h"
@@ -317,6 +317,15 @@ void TKORVANE::DisconnectButtonClick()
     RemoveFtpToolbar();
     RereadPanels(4, 0);
     disconnecting_ = false;
+}
+
+void TKORVANE::ConnectFtpToolbar()
+{
+    if (FtpToolbar.bar == nullptr)
+        return;
+    FtpToolbar.modeBox->OnChange = [this](TObject*) { FtpTransferModeBoxChange(); };
+    FtpToolbar.modeBox->OnKeyDown = [this](TObject*, WORD& key, TShiftState) { FtpTransferModeBoxKeyDown(key); };
+    FtpToolbar.disconnect->OnClick = [this](TObject*) { DisconnectButtonClick(); };
 }
 
 // The connection toolbar is made for the 8-point window font; a larger one gets its room: the

@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "foundation/drivebar.h"
-#include "foundation/ftpbar.h"
+#include "mainwin/ftpbar.h"
 #include "foundation/datetime.h"
 #include "foundation/layoutcfg.h"
-#include "foundation/maintimer.h"
-#include "foundation/usercmd.h"
+#include "mainwin/maintimer.h"
+#include "config/usercmd.h"
 #include "foundation/menuwalk.h"
 #include "foundation/panelaccess.h"
 #include "foundation/progress.h"

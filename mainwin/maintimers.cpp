@@ -5,7 +5,7 @@
 
 #include "foundation/fileio.h"
 #include "foundation/mainport.h"
-#include "foundation/maintimer.h"
+#include "mainwin/maintimer.h"
 #include "foundation/panelaccess.h"
 #include "foundation/programend.h"
 #include "foundation/progress.h"

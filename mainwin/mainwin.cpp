@@ -25,7 +25,7 @@
 #include "foundation/drivebar.h"
 #include "foundation/fileio.h"
 #include "foundation/fileio_shell.h"
-#include "foundation/ftpbar.h"
+#include "mainwin/ftpbar.h"
 #include "foundation/generalmisc.h"
 #include "foundation/langunit.h"
 #include "foundation/layoutcfg.h"
@@ -33,7 +33,7 @@
 #include "foundation/mainport.h"
 #include "panels/panelservices.h"
 #include "foundation/mainprocs.h"
-#include "foundation/maintimer.h"
+#include "mainwin/maintimer.h"
 #include "foundation/menuwalk.h"
 #include "foundation/netdrives.h"
 #include "foundation/panelaccess.h"
@@ -43,7 +43,7 @@
 #include "foundation/startconfig.h"
 #include "foundation/startup.h"
 #include "foundation/translate.h"
-#include "foundation/usercmd.h"
+#include "config/usercmd.h"
 #include "mainwin/archivecmds.h"
 #include "mainwin/cmdline.h"
 #include "mainwin/dispatch.h"
@@ -506,24 +506,16 @@ void TKORVANE::WireMainFormPort()
     history.SetBox(CmdLine);
     port.commandHistory = &history;
     port.relayout = [this] {
+        ConnectFtpToolbar();
         ArrangeControls();
         FormResize();
         ArrangeFtpToolbar();
     };
-    port.connectToolbar = [this](TFtpToolbar& bar) {
-        bar.modeBox->OnChange = [this](TObject*) { FtpTransferModeBoxChange(); };
-        bar.modeBox->OnKeyDown = [this](TObject*, WORD& key, TShiftState) { FtpTransferModeBoxKeyDown(key); };
-        bar.disconnect->OnClick = [this](TObject*) { DisconnectButtonClick(); };
-    };
     port.disconnect = [this] { DisconnectButtonClick(); };
-    port.timerRunning = [this](int id) { return TimerRunning(id); };
     port.timerState = [this](UINT id, bool running) {
         if (id < 16)
             SetTimerRunning(static_cast<int>(id), running);
     };
-    // A file operation shows the progress window; a tool dialog (the file search among them)
-    // sets ToolDialogActive while it runs.
-    port.fileWorkRunning = [] { return ProgressActive != 0 || ToolDialogActive != 0; };
     port.buildStartMenu = [this] { RebuildStartMenu(); };
     port.removeUnavailableMenuItems = [this](TMenuItem* menu) { RemoveUnavailableMenuItems(menu); };
     port.buttonBar = [this] { return ButtonBar(); };

@@ -141,6 +141,8 @@ public:
     void FtpTransferModeBoxKeyDown(WORD& key);
     void DisconnectButtonClick();
     WORD ArrangeFtpToolbar();
+    // Hooks the connection toolbar's controls (made anew with each toolbar) to the form's handlers.
+    void ConnectFtpToolbar();
     LRESULT WMFtpLogLine(WPARAM type, const char* text);
     void FtpLogClick();
     bool Dragging() const { return dragging_; }

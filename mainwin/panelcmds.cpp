@@ -8,7 +8,7 @@
 
 #include "archive/arctype.h"
 #include "foundation/commands.h"
-#include "foundation/dirhistory.h"
+#include "mainwin/dirhistory.h"
 #include "foundation/drivebar.h"
 #include "foundation/fileio.h"
 #include "foundation/general.h"

@@ -12,7 +12,7 @@
 #include "foundation/panelaccess.h"
 #include "foundation/settings.h"
 #include "foundation/startup.h"
-#include "foundation/usercmd.h"
+#include "config/usercmd.h"
 #include "mainwin/dispatch.h"
 #include "mainwin/sysinfodlg.h"
 #include "platform/win16/shell.h"

@@ -19,7 +19,7 @@
 #include "foundation/fileio.h"
 #include "foundation/layoutcfg.h"
 #include "foundation/mainform.h"
-#include "foundation/maintimer.h"
+#include "mainwin/maintimer.h"
 #include "foundation/menuwalk.h"
 #include "foundation/panelaccess.h"
 #include "foundation/treequeue.h"

@@ -19,7 +19,7 @@
 #include "foundation/mainport.h"
 #include "foundation/registrations.h"
 #include "foundation/panelaccess.h"
-#include "foundation/usercmd.h"
+#include "foundation/execreport.h"
 #include "foundation/smallsvc.h"
 #include "foundation/startup.h"
 #include "panels/copymove.h"

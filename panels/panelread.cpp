@@ -7,11 +7,11 @@
 #include <memory>
 #include <vector>
 
-#include "foundation/dirhistory.h"
+#include "foundation/placehistory.h"
 #include "foundation/drivebar.h"
 #include "foundation/fileio.h"
 #include "foundation/filelistbox.h"
-#include "foundation/ftpbar.h"
+#include "foundation/ftptoolbar.h"
 #include "foundation/general.h"
 #include "foundation/generalmisc.h"
 #include "foundation/inputdlg2.h"

@@ -9,11 +9,9 @@
 #include "panels/drivelist.h"
 #include "panels/fileopservices.h"
 #include "panels/overwrite.h"
-#include "panels/panelread.h"
 #include "panels/panelstatus.h"
 #include "panels/treedlg.h"
 #include "panels/treefile.h"
-#include "panels/treeview.h"
 
 void InstallPanelServices()
 {
@@ -32,14 +30,7 @@ void InstallPanelServices()
                       PanelState[OtherSide(side)].ViewMode, word, false, 0, flags);
     };
     services.applyTreeChanges = [] { ApplyTreeChanges(); };
-    services.showPathInPanel = [](PanelSide side, const char* path, int archivePathLen) {
-        ShowPathInPanel(side, path, 0, archivePathLen, false);
-    };
-    services.readPanel = [](PanelSide side, const char* path) {
-        ReadPanelDir(path, PanelState[side].FilterText.c_str(), side, false, false, false);
-    };
     services.fillDriveCombo = [](PanelSide side) { FillDriveCombo(side); };
-    services.showPathInTreeView = [](const char* dir, PanelSide treeSide) { ShowPathInTreeView(dir, treeSide); };
     services.chooseDirectory = [](HWND owner, std::string& text, int room, HWND edit) {
         return ChooseDirectory(owner, text, room, edit);
     };

@@ -5,9 +5,9 @@
 
 #include "foundation/commandrows.h"
 #include "foundation/commands.h"
-#include "foundation/dirhistory.h"
+#include "foundation/placehistory.h"
 #include "foundation/extmsg.h"
-#include "foundation/ftpbar.h"
+#include "foundation/ftptoolbar.h"
 #include "foundation/general.h"
 #include "foundation/langunit.h"
 #include "foundation/mainmsgs.h"
@@ -195,8 +195,56 @@ void CableRow(TKORVANE&, WORD, LONG)
         CreateFtpToolbar();
 }
 
-// A changed copy of a remote file goes back to its folder on the active panel's connection to
-// the same host; false when nothing was uploaded.
+// What the panels ask of the connections: a connection drive's listing, a slot's scheme and host,
+// a busy connection, a cached listing marked old, a folder's URL and the transfers a drop starts.
+void RegisterPanelServices()
+{
+    TConnectionServices& services = ConnectionServices();
+    services.loadRemotePanel = [](HWND window, const char* path, PanelSide side, bool keep) {
+        std::string text = path;
+        return LoadRemotePanel(window, text, PanelState[side & 1].FilterText.c_str(), side, keep);
+    };
+    services.slotUrlScheme = [](int slot) {
+        char scheme[16] = {0};
+        GetSlotUrlScheme(slot, scheme, sizeof scheme);
+        return std::string(scheme);
+    };
+    services.slotHostName = [](int slot) { return GetSlotHostNameStr(slot); };
+    services.panelBusy = [](PanelSide side) { return IsPanelBusy(side); };
+    services.invalidatePanelDirCache = [](PanelSide side) { InvalidatePanelDirCache(side); };
+    services.connectionUrl = [](PanelSide side) { return ConnectionUrlOfPath(GetPanelPath(side)); };
+    services.downloadTo = [](const std::string& target) { DownloadCommand(Main(), ActivePanel, &target); };
+    services.uploadDroppedFiles = [](PanelSide target, const std::map<std::string, std::vector<std::string>>& byFolder) {
+        UploadDroppedFiles(Main(), target, byFolder);
+    };
+}
+
+// What the foundation asks of the connections: the open slots and their names, and the history
+// text of a connection place.
+void RegisterFoundationServices()
+{
+    TConnectionServices& services = ConnectionServices();
+    services.openSlotMask = [] { return OpenSlotMask(); };
+    services.slotDisplayName = [](int slot) { return GetSlotDisplayNameStr(slot); };
+    services.connectionHistoryText = [](const char* path) { return ConnectionHistoryTextOfPath(path); };
+}
+
+}  // namespace
+
+void OpenConnectionPlace(HWND window, PanelSide side, const std::string& url)
+{
+    if (ReuseConnectionForUrl(window, url, side) == 1 && OpenUrlInPanel(window, url, side))
+        CreateFtpToolbar();
+}
+
+bool OpenStoredConnection(HWND window, PanelSide side, const std::string& sessionName)
+{
+    const bool open = OpenSessionInPanel(window, sessionName, side);
+    if (open)
+        CreateFtpToolbar();
+    return open;
+}
+
 bool UploadChangedCopy(HWND window, const std::string& connection, const std::string& sourcePath,
                        const std::string& copy, const std::string& remoteName)
 {
@@ -226,57 +274,6 @@ bool UploadChangedCopy(HWND window, const std::string& connection, const std::st
     return sent;
 }
 
-// What the panels ask of the connections: a connection drive's listing, a slot's scheme and host,
-// a busy connection, a cached listing marked old, a folder's URL and the transfers a drop starts.
-void RegisterPanelServices()
-{
-    TConnectionServices& services = ConnectionServices();
-    services.loadRemotePanel = [](HWND window, const char* path, PanelSide side, bool keep) {
-        std::string text = path;
-        return LoadRemotePanel(window, text, PanelState[side & 1].FilterText.c_str(), side, keep);
-    };
-    services.slotUrlScheme = [](int slot) {
-        char scheme[16] = {0};
-        GetSlotUrlScheme(slot, scheme, sizeof scheme);
-        return std::string(scheme);
-    };
-    services.slotHostName = [](int slot) { return GetSlotHostNameStr(slot); };
-    services.panelBusy = [](PanelSide side) { return IsPanelBusy(side); };
-    services.invalidatePanelDirCache = [](PanelSide side) { InvalidatePanelDirCache(side); };
-    services.connectionUrl = [](PanelSide side) { return ConnectionUrlOfPath(GetPanelPath(side)); };
-    services.downloadTo = [](const std::string& target) { DownloadCommand(Main(), ActivePanel, &target); };
-    services.uploadDroppedFiles = [](PanelSide target, const std::map<std::string, std::vector<std::string>>& byFolder) {
-        UploadDroppedFiles(Main(), target, byFolder);
-    };
-}
-
-// What the foundation asks of the connections: the open slots and their names, a remembered
-// connection place opened again, a stored connection, a changed copy uploaded back.
-void RegisterFoundationServices()
-{
-    TConnectionServices& services = ConnectionServices();
-    services.openSlotMask = [] { return OpenSlotMask(); };
-    services.slotDisplayName = [](int slot) { return GetSlotDisplayNameStr(slot); };
-    services.connectionHistoryText = [](const char* path) { return ConnectionHistoryTextOfPath(path); };
-    services.openConnectionPlace = [](HWND window, PanelSide side, const char* url) {
-        if (ReuseConnectionForUrl(window, url, side) == 1 && OpenUrlInPanel(window, url, side))
-            CreateFtpToolbar();
-    };
-
-    services.openStoredConnection = [](HWND window, PanelSide side, const std::string& name) {
-        const bool open = OpenSessionInPanel(window, name, side);
-        if (open)
-            CreateFtpToolbar();
-        return open;
-    };
-    services.uploadChangedCopy = [](HWND window, const std::string& connectionName,
-                                    const std::string& sourcePath, const std::string& copy,
-                                    const std::string& remoteName) {
-        return UploadChangedCopy(window, connectionName, sourcePath, copy, remoteName);
-    };
-}
-
-}  // namespace
 
 // The side the disconnect closes: the active panel's connection, else the other's, else all.
 void DisconnectPanels(HWND window)

@@ -26,6 +26,17 @@ bool CableLinkCommand(HWND owner, PanelSide side);
 // panel's, else all of them.
 void DisconnectPanels(HWND window);
 
+// An open connection to the same host and user that the other side does not show reused, else
+// the URL (with its proxy prefix) opened in the side, with the connection toolbar.
+void OpenConnectionPlace(HWND window, PanelSide side, const std::string& url);
+// A stored connection opened in a side (with the connection toolbar); false when it did not open.
+bool OpenStoredConnection(HWND window, PanelSide side, const std::string& sessionName);
+// A changed copy of a remote file (sourcePath "d:/dir/name") uploaded back to its folder on the
+// active panel's connection to the same host, when the user says so; false when nothing was
+// uploaded.
+bool UploadChangedCopy(HWND window, const std::string& connection, const std::string& sourcePath,
+                       const std::string& copy, const std::string& remoteName);
+
 // Registers rows 550 to 556 and 2300 (the later command units, when the main form is made).
 void InstallRemoteCommands();
 // Registers what the panels and the foundation ask of the connections (once, at the program's

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "foundation/dirhistory.h"
+#include "foundation/placehistory.h"
 #include "foundation/general.h"
 #include "foundation/generalmisc.h"
 #include "foundation/inputdlg.h"

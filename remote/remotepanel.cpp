@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "foundation/dirhistory.h"
+#include "foundation/placehistory.h"
 #include "foundation/fileio.h"
 #include "foundation/general.h"
 #include "foundation/mainmsgs.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "foundation/dirhistory.h"
+#include "foundation/placehistory.h"
 #include "platform/host/globalreset.h"
 #include "foundation/enginequestions.h"
 #include "foundation/extmsg.h"

@@ -9,7 +9,7 @@
 #include "foundation/general.h"
 #include "foundation/generalmisc.h"
 #include "foundation/langunit.h"
-#include "foundation/maintimer.h"
+#include "foundation/watchlist.h"
 #include "foundation/windowprogress.h"
 #include "panels/fileopservices.h"
 #include "platform/win16/keystate.h"

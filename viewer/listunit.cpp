@@ -11,7 +11,7 @@
 #include <QToolTip>
 #include <QWidget>
 
-#include "foundation/ftpbar.h"
+#include "foundation/ftptoolbar.h"
 #include "foundation/generalmisc.h"
 #include "foundation/mainmsgs.h"
 #include "foundation/panelstate.h"

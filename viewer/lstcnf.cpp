@@ -7,7 +7,7 @@
 #include "foundation/mainform.h"
 #include "foundation/settings.h"
 #include "foundation/translate.h"
-#include "foundation/usercmd.h"
+#include "foundation/execreport.h"
 #include "platform/win16/profile.h"
 #include "viewer/listerfont.h"
 #include "viewer/viewsettings.h"

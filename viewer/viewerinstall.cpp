@@ -1,7 +1,7 @@
 #include "viewer/viewerinstall.h"
 
 #include "foundation/entrynames.h"
-#include "foundation/ftpbar.h"
+#include "foundation/ftptoolbar.h"
 #include "foundation/registrations.h"
 #include "viewer/listunit.h"
 #include "viewer/lstcnf.h"
@@ -40,10 +40,6 @@ void ReloadViewerColors()
 
 void InstallViewerWindow()
 {
-    ViewerServices().openViewer = [](HWND owner, const ViewerFileList& files) {
-        return OpenViewerOnList(owner, files);
-    };
-    ViewerServices().viewerSearchRunning = [] { return kvviewer::RunningSearchCount != 0; };
     ViewerServices().printTree = [](HWND owner, const tfilecollection& tree, const std::string& root, int kind) {
         ShowPrintDirDialog(owner, tree, root, kind);
     };

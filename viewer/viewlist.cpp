@@ -5,7 +5,7 @@
 #include "foundation/entrynames.h"
 #include "foundation/fileio.h"
 #include "foundation/mainprocs.h"
-#include "foundation/maintimer.h"
+#include "foundation/watchlist.h"
 
 namespace kvviewer {
 

@@ -14,7 +14,7 @@
 #include "linkswapper.h"
 #include "foundation/fileio.h"
 #include "foundation/thunks.h"
-#include "foundation/maintimer.h"
+#include "mainwin/maintimer.h"
 #include "foundation/mainprocs.h"
 #include "foundation/settings.h"
 #include "foundation/treequeue.h"

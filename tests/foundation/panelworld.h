@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "foundation/dirhistory.h"
+#include "mainwin/dirhistory.h"
 #include "foundation/filelistbox.h"
 #include "foundation/mainprocs.h"
 #include "foundation/masks.h"

@@ -3,13 +3,16 @@
 // with and without HistoryAppend, and remembered connection URLs.
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "archive/arclist_fixture.h"
-#include "foundation/dirhistory.h"
+#include "mainwin/dirhistory.h"
 #include "foundation/startconfig.h"
+#include "foundation/tovinform.h"
 #include "panels/panelfixture.h"
 #include "platform/win16/msgbox.h"
 #include "remote/ftpcmds.h"
@@ -132,11 +135,20 @@ TEST_F(DirHistoryTest, AStepThatArrivesNowhereLeavesThePositionOnTheShownPlace)
     Visit("c:\\a");
     AddToDirHistory(LeftPanel, "ftp://host/dir", 0);
     Visit("c:\\b");
-    DirHistoryBack(0);  // no connections registered: a server place opens nothing
-    EXPECT_TRUE(boxes.empty());
+    // The user cancels the anonymous login's prompt: the server place opens nothing.
+    std::vector<std::string> prompts;
+    SetModalShowHook([&prompts](tTovinForm& form) {
+        prompts.push_back(form.Caption());
+        QTimer::singleShot(0, [&form] { form.ModalResult = mrCancel; });
+    });
+    DirHistoryBack(0);
+    SetModalShowHook(nullptr);
+    EXPECT_EQ(prompts, std::vector<std::string>{"ftp"});
     EXPECT_EQ(Shown(), "c:\\b");
     EXPECT_EQ(GetDirHistoryPos(LeftPanel), 2) << "the current place is still the one shown";
+    SetModalShowHook([](tTovinForm& form) { QTimer::singleShot(0, [&form] { form.ModalResult = mrCancel; }); });
     DirHistoryBack(0);
+    SetModalShowHook(nullptr);
     EXPECT_EQ(GetDirHistoryPos(LeftPanel), 2);
 }
 

@@ -2,7 +2,7 @@
 // the single-instance check between two real processes, and the WipeDir clean-up.
 #include "foundation/fileio.h"
 #include "foundation/mainprocs.h"
-#include "foundation/maintimer.h"
+#include "mainwin/maintimer.h"
 #include "foundation/programstart.h"
 #include "foundation/runtime.h"
 #include "foundation/settings.h"

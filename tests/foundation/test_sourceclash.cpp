@@ -10,7 +10,7 @@
 
 #include <filesystem>
 
-#include "foundation/maintimer.h"
+#include "mainwin/maintimer.h"
 #include "foundation/sourceclash.h"
 #include "fsworld.h"
 

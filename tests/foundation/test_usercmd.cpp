@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "foundation/usercmd.h"
+#include "config/usercmd.h"
 #include "fsworld.h"
 #include "platform/win16/registry.h"
 

@@ -37,7 +37,7 @@
 #include "app/programmain.h"
 #include "foundation/cmdlist.h"
 #include "foundation/fsworld.h"
-#include "foundation/ftpbar.h"
+#include "mainwin/ftpbar.h"
 #include "foundation/mainform.h"
 #include "foundation/mainprocs.h"
 #include "foundation/panelaccess.h"

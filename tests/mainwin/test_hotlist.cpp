@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "foundation/dialog_driver.h"
-#include "foundation/dirhistory.h"
+#include "mainwin/dirhistory.h"
 #include "foundation/inputdlg2.h"
 #include "foundation/langunit.h"
 #include "foundation/mainprocs.h"
-#include "foundation/maintimer.h"
+#include "mainwin/maintimer.h"
 #include "mainform_world.h"
 #include "mainwin/hotlist.h"
 #include "mainwin/maintimers.h"

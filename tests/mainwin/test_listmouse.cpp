@@ -10,7 +10,7 @@
 
 #include <set>
 
-#include "foundation/maintimer.h"
+#include "mainwin/maintimer.h"
 #include "foundation/panelmouse.h"
 #include "foundation/startconfig.h"
 #include "foundation/mainport.h"

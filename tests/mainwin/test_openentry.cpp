@@ -33,7 +33,7 @@
 #include "archive/unzipdl.h"
 #include "archive/zipdl.h"
 #include "foundation/fileio.h"
-#include "foundation/maintimer.h"
+#include "mainwin/maintimer.h"
 #include "foundation/tovinform.h"
 #include "mainwin/mainmsgs.h"
 #include "mainwin/openentry.h"

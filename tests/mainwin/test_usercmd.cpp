@@ -18,7 +18,7 @@
 
 #include "mainform_world.h"
 #include "archive/arctemp.h"
-#include "foundation/maintimer.h"
+#include "mainwin/maintimer.h"
 #include "foundation/treequeue.h"
 #include "foundation/fileio_shell.h"
 #include "foundation/inputdlg.h"

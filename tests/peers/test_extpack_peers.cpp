@@ -21,7 +21,7 @@
 #include "archive/arclist.h"
 #include "foundation/mainform.h"
 #include "foundation/mainport.h"
-#include "foundation/maintimer.h"
+#include "mainwin/maintimer.h"
 #include "foundation/mainmsgs.h"
 #include "foundation/progress.h"
 #include "foundation/settings.h"

@@ -17,7 +17,7 @@
 #include <map>
 #include <memory>
 
-#include "foundation/ftpbar.h"
+#include "mainwin/ftpbar.h"
 #include "mainwin/realform.h"
 #include "platform/win16/user.h"
 #include "remote/ftpsession.h"

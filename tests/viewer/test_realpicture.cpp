@@ -14,7 +14,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "foundation/ftpbar.h"
+#include "mainwin/ftpbar.h"
 #include "foundation/settings.h"
 #include "mainwin/quickview.h"
 #include "mainwin/syscmds.h"

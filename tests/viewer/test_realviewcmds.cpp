@@ -15,7 +15,7 @@
 #include <sys/stat.h>
 
 #include "config/confall.h"
-#include "foundation/ftpbar.h"
+#include "mainwin/ftpbar.h"
 #include "foundation/settings.h"
 #include "foundation/startup.h"
 #include "platform/host/platformini.h"

@@ -10,7 +10,7 @@
 #include <fstream>
 
 #include "foundation/fileio.h"
-#include "foundation/ftpbar.h"
+#include "mainwin/ftpbar.h"
 #include "mainwin/quickview.h"
 #include "platform/win16/clipboard.h"
 #include "platform/win16/globalmem.h"

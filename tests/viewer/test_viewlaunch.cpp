@@ -18,7 +18,7 @@
 
 #include "archive/arctemp.h"
 #include "foundation/langunit.h"
-#include "foundation/maintimer.h"
+#include "mainwin/maintimer.h"
 #include "foundation/settings.h"
 #include "foundation/startconfig.h"
 #include "foundation/startup.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <fstream>
 
-#include "foundation/ftpbar.h"
+#include "mainwin/ftpbar.h"
 #include "foundation/settings.h"
 #include "mainwin/quickview.h"
 #include "platform/mci/mciwnd.h"

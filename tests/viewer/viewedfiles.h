@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "foundation/entrynames.h"
-#include "foundation/ftpbar.h"
+#include "mainwin/ftpbar.h"
 #include "viewer/listunit.h"
 
 // The list of an open viewer window as one text: a TAB first when its folder is temporary, the

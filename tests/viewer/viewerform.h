@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/ftpbar.h"
+#include "mainwin/ftpbar.h"
 #include "platform/win16/clipboard.h"
 #include "platform/win16/globalmem.h"
 #include "viewer/listunit.h"

@@ -1,4 +1,4 @@
-#include "foundation/usercmd.h"
+#include "config/usercmd.h"
 
 #include <QMimeDatabase>
 #include <QMimeType>
@@ -8,6 +8,7 @@
 #include <strings.h>
 #include <vector>
 
+#include "archive/arccmds.h"
 #include "foundation/cmdlist.h"
 #include "foundation/commandentry.h"
 #include "foundation/enginequestions.h"
@@ -17,23 +18,25 @@
 #include "foundation/inputdlg.h"
 #include "foundation/langunit.h"
 #include "foundation/mainport.h"
-#include "foundation/registrations.h"
 #include "foundation/menuwalk.h"
-#include "foundation/maintimer.h"
 #include "foundation/panelaccess.h"
 #include "foundation/programend.h"
 #include "foundation/settings.h"
 #include "foundation/startup.h"
+#include "foundation/watchlist.h"
+#include "panels/panelread.h"
 #include "platform/host/hostpath.h"
 #include "platform/vcl/controls.h"
 #include "platform/win16/codepage.h"
 #include "platform/win16/messages.h"
 #include "platform/win16/msgbox.h"
-#include "platform/win16/sysinfo.h"
 #include "platform/win16/profile.h"
 #include "platform/win16/registry.h"
 #include "platform/win16/shell.h"
+#include "platform/win16/sysinfo.h"
 #include "platform/win16/user.h"
+#include "remote/ftpcmds.h"
+#include "viewer/viewerinstall.h"
 
 namespace {
 
@@ -217,6 +220,12 @@ void ShowFilterInMenu(PanelSide side, int kind, const std::string& mask)
     CheckMenuRadio(menu, 111, 113, kind == fkUser ? 113 : 112, right);
 }
 
+// Reads path into a side with the side's filter.
+void ReadSideWithFilter(PanelSide side, const char* path)
+{
+    ReadPanelDir(path, PanelState[side].FilterText.c_str(), side, false, false, false);
+}
+
 // Changes a side to a mask and/or a folder as the internal "CD" does.
 void ChangeSideTo(PanelSide side, std::string rest, bool rereadMaskOnly)
 {
@@ -239,19 +248,18 @@ void ChangeSideTo(PanelSide side, std::string rest, bool rereadMaskOnly)
         ShowFilterInMenu(side, p.FilterKind, last);
         rest.resize(slash == std::string::npos ? 0 : slash + 1);
         if (rest.empty()) {
-            if (rereadMaskOnly && PanelServices().readPanel)
-                PanelServices().readPanel(side, GetPanelDir(side));
+            if (rereadMaskOnly)
+                ReadSideWithFilter(side, GetPanelDir(side));
             return;
         }
     }
     if (rest.rfind("ftp://", 0) == 0 || rest.rfind("port://", 0) == 0) {
         // The connections reuse an open connection to that place, or open the address.
-        if (ConnectionServices().openConnectionPlace)
-            ConnectionServices().openConnectionPlace(MainFormPortWindow(), side, rest.c_str());
+        OpenConnectionPlace(MainFormPortWindow(), side, rest);
         return;
     }
-    if (!rest.empty() && PanelServices().readPanel)
-        PanelServices().readPanel(side, rest.c_str());
+    if (!rest.empty())
+        ReadSideWithFilter(side, rest.c_str());
 }
 
 void InternalCd(const std::string& command, const std::string& params, const std::string& pathValue)
@@ -422,53 +430,6 @@ std::string ExpandUserParameters(const std::string& params, const TUserCommandIn
     return out;
 }
 
-std::string ExecErrorText(int result)
-{
-    if (result < 0 || result >= 32)
-        return {};
-    WORD text = 30012;
-    switch (result) {
-    case 0: text = 30008; break;
-    case 2: text = 30002; break;
-    case 3: text = 30009; break;
-    case 10: case 15: text = 30010; break;
-    case 11: case 12: case 13: case 14: text = 30011; break;
-    default: break;
-    }
-    return LangStr(text);
-}
-
-std::string PackerExecErrorText(int result)
-{
-    return result == 2 || result == 3 ? std::string(LangStr(627)) : ExecErrorText(result);
-}
-
-int ReportExecError(HWND window, int result, const std::string& file)
-{
-    std::string text = ExecErrorText(result);
-    if (result == 2 && !file.empty()) {
-        // The user learns which name was not found: text 54 "File %s not found!".
-        text = LangStr(54);
-        const size_t at = text.find("%s");
-        if (at != std::string::npos)
-            text.replace(at, 2, file);
-    }
-    if (!text.empty())
-        MessageBox(window, text.c_str(), kProgramTitle, MB_OK | MB_ICONEXCLAMATION);
-    return result;
-}
-
-int ReportPackerExecError(HWND window, int result)
-{
-    // A packer starts inside an operation: the warning goes through the operation's questions,
-    // whose dialogs choose the window that owns it.
-    (void)window;
-    const std::string text = PackerExecErrorText(result);
-    if (!text.empty())
-        TheEngineQuestions().Report({text, {}, NoticeIcon::Warning, false});
-    return result;
-}
-
 std::string GetDefaultShellVerb(const char* classKey, bool* found)
 {
     if (found != nullptr)
@@ -548,28 +509,6 @@ bool DesktopKnowsExtension(const char* extension)
     return false;
 }
 
-bool BrowseIntoEdit(TEdit* edit, const char* mask, bool prefer32)
-{
-    if (edit == nullptr)
-        return false;
-    // The dialog starts in the folder of the edit's text, which becomes the current directory.
-    const std::string text = edit->Text();
-    const size_t slash = text.find_last_of("\\");
-    if (slash != std::string::npos) {
-        std::string folder = text.substr(0, slash);
-        if (folder.size() == 2 && folder[1] == ':')
-            folder += '\\';
-        FsChDir(folder.c_str());
-    }
-    char chosen[MAX_PATH] = "";
-    const char* title = LangStr(103);
-    if (!FsOpenFileDialog(chosen, mask != nullptr ? mask : "*.*", title[0] != '\0' ? title : "Browse", prefer32) ||
-        chosen[0] == '\0')
-        return false;
-    edit->SetText(chosen);
-    return true;
-}
-
 void StartUserCommand(HWND window, const char* iniFile, const char* section, int index, bool clickMode)
 {
     const char* file = iniFile != nullptr ? iniFile : SettingsFilePath;
@@ -624,26 +563,21 @@ void StartUserCommand(HWND window, const char* iniFile, const char* section, int
         InternalCd(command, expanded, pathValue);
         return;
     }
-    if (isCommand("FTPOPEN") && ConnectionServices().openStoredConnection) {
+    if (isCommand("FTPOPEN")) {
         DeleteListFile(listFile);
-        ConnectionServices().openStoredConnection(window, side, expanded);
+        OpenStoredConnection(window, side, expanded);
         return;
     }
-    if (strncasecmp(command.c_str(), "CM_LIST ", 8) == 0 && command.size() > 8 && ViewerServices().openViewer) {
+    if (strncasecmp(command.c_str(), "CM_LIST ", 8) == 0 && command.size() > 8) {
         DeleteListFile(listFile);
-        ViewerServices().openViewer(window, ViewerFileOf(ListedFileOf(command.substr(8), side)));
-        return;
-    }
-    if (isCommand("FTPOPEN") || (strncasecmp(command.c_str(), "CM_LIST ", 8) == 0 && command.size() > 8)) {
-        DeleteListFile(listFile);  // an internal command is never run as a program
+        OpenViewerOnList(window, ViewerFileOf(ListedFileOf(command.substr(8), side)));
         return;
     }
     std::string startDir = pathValue.empty() ? std::string(GetPanelDirShort(side)) : pathValue;
     if (isCommand("ZIPFROMLIST") && !expanded.empty()) {
         FsChDir(startDir.c_str());
         const std::string archive = command.size() > 12 ? command.substr(12) : std::string();
-        if (!ArchiveServices().packFromList || !ArchiveServices().packFromList(archive.c_str(), expanded.c_str()))
-            MessageBox(window, "Function not implemented!", kProgramTitle, MB_OK);
+        PackFromListFile(expanded, archive);
         DeleteListFile(listFile);
         return;
     }

@@ -1,7 +1,7 @@
-// The watched temporary copies: timer 1 of the main window checks the copies handed to other
-// programs (list files of user commands, unpacked or downloaded copies) and deletes each when its
-// program has ended, after offering a changed copy for repacking (through the main-form port) or
-// upload. The main window's other timers are its own (mainwin/maintimers.h).
+// The watched temporary copies: the copies handed to other programs (list files of user commands,
+// unpacked or downloaded copies) and the copies of archives the panels show. Handing a copy out
+// starts timer 1 of the main window; its checks, the repacking and the upload of changed copies
+// are the main window's (mainwin/maintimer.h).
 #pragma once
 
 #include <cstdint>
@@ -31,15 +31,19 @@ void WatchTempFile(const char* copyName, HANDLE process, const char* sourcePath 
                    DWORD copySize = 0, const std::optional<kvhost::FileStamp>& copyIdentity = std::nullopt,
                    bool handleIsWindow = false);
 
-void CheckWatchedFiles(HWND window, UINT id);
 // Whether a watched copy was handed to a program (beside the copies of archives that panels show).
 bool WatchesProgramCopies();
-// The program ends: each copy of an archive that a panel shows and that changed is offered for
-// packing back into the archive it came from, as leaving it offers it (window: the boxes' owner);
-// then the copies are deleted with their emptied folders, except one whose packing back failed,
-// and no longer watched.
-void RemovePanelArchiveCopies(HWND window);
-bool CheckChangedTempFile(tdeleteitem& entry, HWND window);
+// Whether an entry is the copy of an archive that a panel shows (no program was handed it).
+bool IsPanelArchiveCopy(const tdeleteitem& e);
+// Whether a watched copy came from a connection ("d:" with a digit), not from a local archive.
+bool FromConnection(const tdeleteitem& entry);
+// A copy's full name: a name without a drive or UNC start lies in the temporary folder.
+std::string FullCopyName(const std::string& name);
+// Timer 1 of window started (its flag set), and a timer of window stopped; the main form keeps
+// its bookkeeping of both.
+void StartWatchTimer(HWND window);
+void StopMainTimer(HWND window, UINT id);
+// When the watch list is empty: timer 1 stops, and the emptied "_kv" folder goes.
 void DropEmptyWatchList();
 // Where each watched copy that is the file (device, inode) came from: an archive, with the folder
 // inside it (a copy of a connection's file has no place on disk and is not named). A copy of an

@@ -1,5 +1,6 @@
-// The directory history of each panel and its last local drive path (the tables themselves live
-// with the main-window procedures' unit start, foundation/mainprocs.h).
+// The places a panel records in its directory history, and its last local drive path (the
+// tables themselves live with the main-window procedures' unit start, foundation/mainprocs.h).
+// Going back and forth in the history is the main window's (mainwin/dirhistory.h).
 #pragma once
 
 #include <string>
@@ -18,15 +19,3 @@ void RememberLocalPath(PanelSide side);
 void GetLastLocalPath(PanelSide side, char* buffer);
 // The side goes back to its last local path (or the default drive root) and window re-reads it.
 void RestoreLocalPath(HWND window, PanelSide side);
-
-// Commands 570 and 571 for the active side (the other side when the active one shows the tree
-// of the other's drive).
-void DirHistoryBack(HWND window);
-void DirHistoryForward(HWND window);
-// Goes to the place of slot index; with HistoryAppend off the position moves there first, so
-// that nothing is added on arrival.
-void GoToDirHistory(HWND window, PanelSide side, int index);
-// Opens a history text in the side: a connection URL (with its proxy prefix) through the
-// connections, a local or archive place (a "/" marks the archive file's end) in the panel.
-// A text only ever changes the side's folder.
-void GoToHistoryPath(HWND window, PanelSide side, const char* text);

@@ -8,10 +8,9 @@
 #include <functional>
 #include <string>
 
+#include "foundation/execreport.h"
 #include "foundation/panelstate.h"
 #include "platform/win16/wintypes.h"
-
-class TEdit;
 
 // The panel state a parameter expansion reads (filled from the panels by UserCommandInputOf).
 struct TUserCommandInput {
@@ -40,14 +39,6 @@ struct TListFileFlags {
 };
 TListFileFlags ListFileFlagsOf(const char* params);
 
-// The text for a program start's error code (below 32), else empty; ReportExecError shows it in
-// a box over window and gives the code back; a file that was not found is named when given.
-std::string ExecErrorText(int result);
-// The same for a packer: codes 2 and 3 say that the packer itself was not found.
-std::string PackerExecErrorText(int result);
-int ReportExecError(HWND window, int result, const std::string& file = std::string());
-// The same for a packer, reported through the operation's questions (TheEngineQuestions).
-int ReportPackerExecError(HWND window, int result);
 // The shell verb for files of an extension ("open" when nothing better is known); found tells
 // whether the registration database or, failing it, the desktop's MIME associations know it.
 std::string GetDefaultVerbForExt(const char* extension, bool* found = nullptr);
@@ -59,10 +50,6 @@ std::string GetDefaultShellVerb(const char* classKey, bool* found = nullptr);
 // files of an extension (the MIME types of its name, without the dot).
 bool DesktopKnowsFile(const char* windowsPath);
 bool DesktopKnowsExtension(const char* extension);
-
-// The open-file dialog ("Browse") in the folder of the edit's text, which becomes the current
-// directory, with mask as its filter; the chosen file replaces the edit's text (true).
-bool BrowseIntoEdit(TEdit* edit, const char* mask, bool prefer32);
 
 // Shows a folder (or a folder and mask) in a side, as the internal "CD" does.
 void ChangeSideToFolder(PanelSide side, const std::string& folder);
