@@ -1,17 +1,18 @@
 // The main-form port: the one way the units below the main window reach the main form itself (its
 // panels' repaint and focus, its timers, its command line, its bars, its relayout). The
 // subsystems above the panels register what the floors below need of them in
-// foundation/registrations.h instead. The foundation's units (the start-up configuration, the connection toolbar
-// and the closing checks, the user commands, the watched temporary copies, the directory history,
-// the panels' mouse and selection work), the panels' drag and drop and reads, the archive
-// commands' front ends, and the command rows and windows of the tools, the connections, the
-// viewer and the configuration call these entries; the main form's unit sets every entry once
-// when it makes the form (TKORVANE::WireMainFormPort), and takes them back when the form goes.
+// foundation/registrations.h instead. The foundation's units (the start-up configuration, the
+// connection toolbar, the watch list of temporary copies, the panels' mouse and selection work),
+// the panels' drag and drop and reads, the archive commands' front ends, the user commands, and
+// the command rows and windows of the tools, the connections, the viewer and the configuration
+// call these entries; the main window's own units call the form directly. The main form's unit
+// sets every entry once when it makes the form (TKORVANE::WireMainFormPort), and takes them back
+// when the form goes.
 // The test world empties the port before each test; a test that needs one entry sets that entry
 // itself.
 //
 // An empty entry does nothing (or answers "no"): a program without a main form has no menu to
-// check, no panels to refresh and no copies to repack.
+// check, no panels to refresh and no toolbar to lay out.
 #pragma once
 
 #include <string>

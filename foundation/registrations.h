@@ -1,9 +1,13 @@
 // The registrations of the subsystems above the foundation: what the foundation, the archive units
 // and the panels ask of the archive units, the panels, the connections, the file tools, the button
-// bar, the viewer and the configuration. Each subsystem fills its own
-// table once at the program's start (its installer, run from app/), as it registers its command
-// rows; a unit below it only calls the entries. A unit on the same floor or above calls the
-// subsystem's functions directly instead.
+// bar, the viewer and the configuration. A unit below a subsystem only calls its entries; a unit
+// on the same floor or above calls the subsystem's functions directly instead (the main window's
+// features, the user commands and the watched copies among them, do).
+//
+// Each subsystem fills its own table, once, where its comment below says: at the program's start
+// (a unit of app/programmain.cpp's order), or when a main form is made (its command rows'
+// installers, run by the main form's command table, or the main form itself). Nothing fills a
+// table "only if still empty".
 //
 // Each entry is a port entry (foundation/portentry.h), so that the engine check follows a call
 // of it to what the subsystem put in. The test world empties every table before each test; an
@@ -25,16 +29,17 @@
 class TPanelCriteria;
 class tTovinForm;
 
-// The archive units (archive/). The foundation's start removes an old temporary tree through the
-// archive's clean-up (links removed, never followed; only inside the program's temporary folder);
-// empty, the tree goes without following links either.
+// The archive units (archive/); filled at the program's start (InstallArchiveTempHooks). The
+// foundation's start removes an old temporary tree through the archive's clean-up (links removed,
+// never followed; only inside the program's temporary folder); empty, the tree goes without
+// following links either.
 struct TArchiveServices {
     TPortEntry<struct RemoveTempTreeEntry, bool(const std::string& windowsPath)> removeTempTree;
 };
 
-// The panels (panels/), for the foundation's selection and mouse work, its folder history, start-up
-// configuration, user commands and watched copies, the archive commands, and the directory tree
-// of the dialogs' edit lines.
+// The panels (panels/), for the foundation's selection and mouse work, its start-up configuration,
+// the archive commands, and the directory tree of the dialogs' edit lines; filled by the main form
+// when it is made (InstallPanelServices).
 struct TPanelServices {
     // A side's status line shows its selection anew.
     TPortEntry<struct UpdatePanelStatusEntry, void(PanelSide side)> updatePanelStatus;
@@ -59,9 +64,9 @@ struct TPanelServices {
         chooseDirectory;
 };
 
-// The connections (remote/): the drive bars, the drive list, the folder history, the user
-// commands and the watched copies, and the panels' reads, status line and drops reach the
-// connection slots ("0:" to "9:") through them.
+// The connections (remote/): the drive bars, the drive list, the connection toolbar, the history
+// text of a place, and the panels' reads, status line and drops reach the connection slots ("0:"
+// to "9:") through them; filled at the program's start (InstallRemoteSeams).
 struct TConnectionServices {
     // The slots in use (bit n = slot n); the name a slot shows on its drive button and in the
     // drive tip; its scheme ("ftp://", "port://") and host.
@@ -90,7 +95,8 @@ struct TConnectionServices {
 };
 
 // The file tools (tools/): the panels filter and colour their entries by the saved searches, and
-// the input lines' "define selection" button opens the find-files dialog.
+// the input lines' "define selection" button opens the find-files dialog; filled when a main form
+// is made (InstallFindFilesCommands).
 struct TFilterServices {
     // The criteria of a filter text: a saved search (">name") or a mask list ("<masks"); empty,
     // none is made: a panel then takes a ">" filter as a mask list and a tree copy refuses it.
@@ -108,7 +114,8 @@ struct TFilterServices {
 
 // The button bar (config/), by screen points, for the panels' drag and drop: the drop a point
 // takes (0 none, 1 on a button, 2 a new button), a drop on a button, a button made from the active
-// panel's entry, the drop highlight taken away.
+// panel's entry, the drop highlight taken away; filled at the program's start
+// (InstallConfigurationServices).
 struct TButtonBarServices {
     TPortEntry<struct ButtonBarDropTargetAtEntry, int(POINT screen)> dropTargetAt;
     TPortEntry<struct ButtonBarDropOnButtonEntry, void(POINT screen)> dropOnButton;
@@ -116,8 +123,8 @@ struct TButtonBarServices {
     TPortEntry<struct ButtonBarClearHighlightEntry, void()> clearHighlight;
 };
 
-// The viewer (viewer/): the connection log and a user command's CM_LIST show files in it, the
-// closing checks ask whether a search in it runs, the directory tree dialog prints.
+// The viewer (viewer/): the directory tree dialog prints; filled when a main form is made
+// (InstallViewerWindow).
 struct TViewerServices {
     // A directory tree printed (kind 2).
     TPortEntry<struct PrintTreeEntry,
@@ -127,7 +134,8 @@ struct TViewerServices {
 
 // The configuration (config/): the pack dialog's "Configure" opens the options dialog at a page
 // (9 packers, 10 ZIP packer) for its own window, so that its OK re-reads no panel under the pack
-// dialog; empty, the pack dialog asks the main window for the page's command instead.
+// dialog; empty, the pack dialog asks the main window for the page's command instead. Filled when
+// a main form is made (InstallOptionsCommands).
 struct TConfigurationServices {
     TPortEntry<struct OpenOptionsPageEntry, void(HWND owner, int page)> openOptionsPage;
 };
