@@ -11,6 +11,7 @@
 
 #include "foundation/cmdlist.h"
 #include "foundation/drivebar.h"
+#include "foundation/ftptoolbar.h"
 #include "foundation/logwin.h"
 #include "foundation/myspeed.h"
 #include "foundation/progress.h"
@@ -470,6 +471,24 @@ TEST_F(RemotePanel, CtrlShiftFClosesTheConnectionAndTheSideGoesHome)
     EXPECT_EQ(OpenSlotMask(), 0u);
     EXPECT_EQ(PanelPath(LeftPanel), "c:\\left");
     EXPECT_NE(RowOf(LeftPanel, "local.txt"), -1);
+}
+
+// The connection toolbar's Disconnect button, clicked, closes the connection as Ctrl+Shift+F does.
+TEST_F(RemotePanel, TheToolbarsDisconnectButtonClosesTheConnection)
+{
+    Write("left/local.txt");
+    Start();
+    Connect("ftp://me@host/pub");
+    ASSERT_EQ(PanelPath(LeftPanel), "0:/pub");
+    ASSERT_NE(FtpToolbar.disconnect, nullptr);
+    AnswerNextDialog({Stroke::Click("No")});  // "Current session not saved, save?"
+    QTest::mouseClick(FtpToolbar.disconnect->Widget(), Qt::LeftButton);
+    ASSERT_EQ(UnusedAnswers(), 0u);
+    Settle();
+    EXPECT_TRUE(Called("Disconnect"));
+    EXPECT_EQ(OpenSlotMask(), 0u);
+    EXPECT_EQ(FtpToolbar.bar, nullptr);
+    EXPECT_EQ(PanelPath(LeftPanel), "c:\\left");
 }
 
 // A place on a server reached through a proxy set is remembered with the set: after the connection
