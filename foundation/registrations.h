@@ -37,7 +37,7 @@ struct TArchiveServices {
     TPortEntry<struct RemoveTempTreeEntry, bool(const std::string& windowsPath)> removeTempTree;
 };
 
-// The panels (panels/), for the foundation's selection and mouse work, its start-up configuration,
+// The panels (panels/), for the foundation's selection and mouse work,
 // the archive commands, and the directory tree of the dialogs' edit lines; filled by the main form
 // when it is made (InstallPanelServices).
 struct TPanelServices {
@@ -56,8 +56,6 @@ struct TPanelServices {
         copyMoveSelection;
     // The tree files take the changes queued by a pack.
     TPortEntry<struct ApplyTreeChangesEntry, void()> applyTreeChanges;
-    // Fills the side's drive list.
-    TPortEntry<struct FillDriveComboEntry, void(PanelSide side)> fillDriveCombo;
     // The directory tree dialog for an edit line of the foundation's and the archive's dialogs:
     // text in (start) and out (choice); false when cancelled, and always while empty.
     TPortEntry<struct ChooseDirectoryEntry, bool(HWND owner, std::string& text, int room, HWND edit)>

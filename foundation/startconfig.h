@@ -75,8 +75,14 @@ extern std::string AllowedDrives;
 // Drive combo item counts remembered by LoadConfiguration.
 extern int DriveComboCount[2];
 
-void LoadConfiguration();
-void LoadPanelSettings(int side);
+// The start's configuration in two halves around the sides' own settings (panels/panelsettings):
+// the values, the command line's history, the programs and viewers; then the drive lists' item
+// counts, the start menu, the menu items and the icon settings.
+void ReadStartValues();
+void ApplyStartValues();
+// One value of the settings file.
+int ReadSettingInt(const char* section, const char* key, int defaultValue);
+std::string ReadSettingText(const char* section, const char* key, const char* defaultValue, int room);
 bool SavePanelSettings(bool force);
 // The section of a side: "left" for 1, "right" for 0.
 const char* PanelSettingsSection(int side);

@@ -41,6 +41,7 @@
 #include "foundation/progress.h"
 #include "foundation/settings.h"
 #include "foundation/startconfig.h"
+#include "panels/panelsettings.h"
 #include "foundation/startup.h"
 #include "foundation/translate.h"
 #include "config/usercmd.h"

@@ -6,7 +6,6 @@
 #include "foundation/panelstate.h"
 #include "foundation/registrations.h"
 #include "panels/copymove.h"
-#include "panels/drivelist.h"
 #include "panels/fileopservices.h"
 #include "panels/overwrite.h"
 #include "panels/panelstatus.h"
@@ -30,7 +29,6 @@ void InstallPanelServices()
                       PanelState[OtherSide(side)].ViewMode, word, false, 0, flags);
     };
     services.applyTreeChanges = [] { ApplyTreeChanges(); };
-    services.fillDriveCombo = [](PanelSide side) { FillDriveCombo(side); };
     services.chooseDirectory = [](HWND owner, std::string& text, int room, HWND edit) {
         return ChooseDirectory(owner, text, room, edit);
     };

@@ -27,6 +27,7 @@
 #include "platform/win16/screensize.h"
 #include "foundation/panelstate.h"
 #include "foundation/startconfig.h"
+#include "panels/panelsettings.h"
 #include "foundation/userkeys.h"
 #include "foundation/layoutcfg.h"
 #include "foundation/settings.h"

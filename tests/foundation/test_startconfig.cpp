@@ -20,6 +20,7 @@
 #include "foundation/panelaccess.h"
 #include "foundation/settings.h"
 #include "foundation/startconfig.h"
+#include "panels/panelsettings.h"
 #include "foundation/startup.h"
 #include "platform/vcl/vcl_app.h"
 #include "platform/win16/profile.h"

@@ -3,6 +3,7 @@
 
 #include "foundation/langunit.h"
 #include "foundation/startconfig.h"
+#include "panels/panelsettings.h"
 #include "panelfixture.h"
 #include "remote/recording_slot.h"
 
