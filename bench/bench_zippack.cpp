@@ -6,8 +6,8 @@
 // processors against ours on one (the gain of the threads).
 // ZIP of a real tree, the way a user packs a folder: at least 10,000 of this machine's own files
 // (from /usr/share and /usr/lib, copied under TMPDIR and removed after) against
-// `7z a -tzip -mx=5 -mmt=<processors>` and `zip -6 -r`, in rounds whose order turns round every
-// round, with the cores each side kept busy ("bench_zippack ziptree [files] [rounds]" measures only
+// `7z a -tzip -mx=5 -mmt=<processors>` and `zip -6 -r`, ours at the default settings (VerifyZip
+// on: the archive is read back and checked), in rounds whose order turns round every round, with the cores each side kept busy ("bench_zippack ziptree [files] [rounds]" measures only
 // this row; "bench_zippack ziptreeonly files runs" packs it by ours alone, for a profiler).
 // Ours and the anchors alternate round by round; each line prints the median ratio (ours/theirs)
 // with its spread and the peak memory of the process.
@@ -293,6 +293,15 @@ void PrintOursAlone(const std::function<double()>& ours)
     std::fflush(stdout);
 }
 
+// The packer's VerifyZip at its default (on) while the real tree is packed, as a user packs a
+// folder; the rows that set ours against the deflate library alone keep it off.
+struct DefaultVerify {
+    DefaultVerify() { WriteIniInt(1, "VerifyZip", "Packer"); }
+    ~DefaultVerify() { WriteIniInt(0, "VerifyZip", "Packer"); }
+    DefaultVerify(const DefaultVerify&) = delete;
+    DefaultVerify& operator=(const DefaultVerify&) = delete;
+};
+
 // One side of a round of the real-tree row.
 struct Side {
     const char* name;
@@ -307,6 +316,8 @@ struct Side {
 // the times), and a ratio line per anchor.
 void RealTreeRow(const std::string& root, int files, int rounds)
 {
+    // At the default settings a user packs with: the archive is read back and checked.
+    const DefaultVerify verify;
     const auto [count, bytes] = CopyRealTree(root + "/real", files);
     const FolderPack pack(root, "real", "ours.zip");
     const unsigned processors = DeflateThreadsOfThisProcess();
@@ -368,6 +379,7 @@ void RealTreeRow(const std::string& root, int files, int rounds)
 // The real tree packed by ours alone, `runs` times, for a profiler (PrintOursAlone).
 void ZipTreeOursAlone(const std::string& root, int files, int runs)
 {
+    const DefaultVerify verify;
     const auto [count, bytes] = CopyRealTree(root + "/real", files);
     const FolderPack pack(root, "real", "ours.zip");
     std::printf("ZIP level 6 of a real tree, %d files, %.1f MiB, ours alone:\n", count, double(bytes) / 1048576.0);
