@@ -21,6 +21,7 @@
 #include <iterator>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -47,11 +48,15 @@ struct Ran {
     long peakKiB = 0;
 };
 
-// Starts a program with its output thrown away, LC_ALL=C and no shell, in `folder` when one is
-// given, and waits for it.
-inline Ran SpawnAndWait(const std::vector<std::string>& args, const std::string& folder)
+// Starts a program with its output thrown away, LC_ALL=C (and `moreEnv`) and no shell, in `folder`
+// when one is given, with each (from, to) of `handed` duplicated to descriptor `to`; its process
+// id, -1 when it could not start.
+inline pid_t SpawnQuiet(const std::vector<std::string>& args, const std::string& folder,
+                        const std::vector<std::string>& moreEnv = {},
+                        const std::vector<std::pair<int, int>>& handed = {})
 {
     std::vector<std::string> env = {"LC_ALL=C", "PATH=/usr/bin:/bin"};
+    env.insert(env.end(), moreEnv.begin(), moreEnv.end());
     std::vector<char*> envp, argv;
     for (std::string& e : env)
         envp.push_back(e.data());
@@ -63,14 +68,23 @@ inline Ran SpawnAndWait(const std::vector<std::string>& args, const std::string&
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    for (const auto& [from, to] : handed)
+        posix_spawn_file_actions_adddup2(&actions, from, to);
     if (!folder.empty())
         posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     pid_t pid = 0;
     const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
+}
+
+// SpawnQuiet, waited for.
+inline Ran SpawnAndWait(const std::vector<std::string>& args, const std::string& folder)
+{
+    const pid_t pid = SpawnQuiet(args, folder);
     Ran ran;
     rusage use{};
-    if (rc == 0 && ::wait4(pid, &ran.status, 0, &use) == pid)
+    if (pid > 0 && ::wait4(pid, &ran.status, 0, &use) == pid)
         ran.peakKiB = use.ru_maxrss;
     return ran;
 }
@@ -95,6 +109,18 @@ inline bool WriteAll(int fd, const void* from, size_t size)
         done += static_cast<size_t>(n);
     }
     return true;
+}
+
+// Two pipes, closed on exec; false (and none left open) when either could not be made.
+inline bool TwoPipes(int first[2], int second[2])
+{
+    if (::pipe2(first, O_CLOEXEC) != 0)
+        return false;
+    if (::pipe2(second, O_CLOEXEC) == 0)
+        return true;
+    ::close(first[0]);
+    ::close(first[1]);
+    return false;
 }
 
 // The outside programs are started by a small process forked before main, while the benchmark is
@@ -140,13 +166,8 @@ inline Launcher& TheLauncher()
 inline bool StartLauncher()
 {
     int toLauncher[2], fromLauncher[2];
-    if (::pipe2(toLauncher, O_CLOEXEC) != 0)
+    if (!TwoPipes(toLauncher, fromLauncher))
         return false;
-    if (::pipe2(fromLauncher, O_CLOEXEC) != 0) {
-        ::close(toLauncher[0]);
-        ::close(toLauncher[1]);
-        return false;
-    }
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(toLauncher[1]);
@@ -303,34 +324,14 @@ public:
     {
         (void)End();
         int go[2], ready[2];
-        if (::pipe2(go, O_CLOEXEC) != 0)
+        if (!TwoPipes(go, ready))
             return false;
-        if (::pipe2(ready, O_CLOEXEC) != 0) {
-            ::close(go[0]);
-            ::close(go[1]);
-            return false;
-        }
         std::vector<std::string> all = {SelfProgram(), kOursAlone};
         all.insert(all.end(), args.begin(), args.end());
-        std::vector<std::string> env = {"LC_ALL=C", "PATH=/usr/bin:/bin", kWaitForGo};
-        std::vector<char*> argv, envp;
-        for (std::string& a : all)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        for (std::string& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_adddup2(&actions, go[0], kGoFd);
-        posix_spawn_file_actions_adddup2(&actions, ready[1], kReadyFd);
-        const int rc = ::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
+        pid_ = SpawnQuiet(all, "", {kWaitForGo}, {{go[0], kGoFd}, {ready[1], kReadyFd}});
         ::close(go[0]);
         ::close(ready[1]);
-        if (rc != 0) {
-            pid_ = -1;
+        if (pid_ < 0) {
             ::close(go[1]);
             ::close(ready[0]);
             return false;
